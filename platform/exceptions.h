@@ -1,0 +1,54 @@
+#pragma once
+// The failure family of the program. Every failure the user can cause travels
+// as one of these and is shown in one place (the application's exception
+// display, or a batch line's error text). Each carries its message as UTF-8.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Base of the family: a message, nothing else.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string &message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// A text that is not a number. Message: "'<text>' is not a valid floating point value".
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    // The message for a field whose text did not convert; the text is
+    // inserted as data, untrimmed, however long.
+    static EConvertError ForText(std::string_view text);
+};
+
+// Floating-point faults. The messages are fixed.
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
+// A silent failure: the exception display drops it without a message.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
+// The text the error box shows for a message: the message, with "." appended
+// when it is not empty and its last character's code is greater than that of
+// "." (so nothing is added after ".", "!", ")", ",", "'", a blank, ...).
+// Works on UTF-8: a multi-byte last character always counts as greater.
+std::string ErrorBoxText(std::string_view message);

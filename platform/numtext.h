@@ -1,0 +1,78 @@
+#pragma once
+// Number texts: reading and writing doubles with the user's decimal
+// separator. Pure functions of their arguments; the locale is looked up only
+// at the program's edges (DecimalSeparatorFromLocale) and passed in here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One character (one Unicode code point, held as UTF-8) used as the decimal
+// separator. Never a digit, blank, tab, sign, "e"/"E" or a control character.
+class DecimalSeparator {
+public:
+    // "." by default.
+    constexpr DecimalSeparator() = default;
+    // The separator for a one-code-point UTF-8 text; nullopt when the text is
+    // empty, longer than one code point, or a character that would make
+    // number texts ambiguous (digit, blank, tab, "+", "-", "e", "E", control).
+    static std::optional<DecimalSeparator> FromText(std::string_view utf8);
+    // The separator a locale's decimal point text gives: that text when it is
+    // one usable character, else ".".
+    static DecimalSeparator FromLocaleText(std::string_view utf8);
+
+    std::string_view Text() const { return {bytes_, size_}; }
+    bool IsAscii() const { return size_ == 1; }
+    friend bool operator==(const DecimalSeparator &a, const DecimalSeparator &b) {
+        return a.Text() == b.Text();
+    }
+
+private:
+    char bytes_[4] = {'.', 0, 0, 0};
+    unsigned char size_ = 1;
+};
+
+// The decimal separator of the process's LC_NUMERIC locale as set in the
+// environment (LC_ALL, LC_NUMERIC, LANG), else ".". Leaves the process locale
+// as it found it.
+DecimalSeparator DecimalSeparatorFromLocale();
+
+// Outcome of reading a number text.
+enum class ParseStatus {
+    Ok,        // value holds the nearest double (subnormal or signed zero for tiny numbers)
+    Invalid,   // not of the accepted form, or beyond the extended (64-bit significand) range
+    Overflow,  // a well-formed number within the extended range but beyond the double range
+};
+struct ParseResult {
+    ParseStatus status = ParseStatus::Invalid;
+    double value = 0.0;
+};
+
+// Reads a number text. Accepted form, in order: any number of spaces (U+0020
+// only), an optional "+" or "-", zero or more digits, optionally the separator
+// and zero or more digits, optionally an exponent ("E"/"e", optional sign,
+// zero or more digits), any number of spaces, end of text. At least one digit
+// or the separator must follow the sign; no space between the sign and what
+// follows it. Exponent digits are read while the exponent so far is below 500;
+// a digit left after the one that reaches 500 or more makes the text invalid
+// ("1e5000"), and "1e" means exponent 0. The value is rounded correctly to
+// the nearest double (ties to even).
+ParseResult ParseNumber(std::string_view text, DecimalSeparator sep);
+
+// ParseNumber as a conversion that fails the way the Calculate command needs:
+// @exception EConvertError for Invalid ("'<text>' is not a valid floating point value")
+// @exception EOverflow for Overflow
+double StrToFloat(std::string_view text, DecimalSeparator sep);
+
+// Writes a value with the pattern "0.##": the decimal expansion is first taken
+// to 18 significant digits (ties to even), then rounded to two decimals by the
+// first dropped digit alone (5 or more rounds the magnitude up). Trailing
+// fraction zeros and a bare separator are dropped; "-" only when the rounded
+// value is not zero; no thousands separators. |x| >= 1e18 is written in
+// scientific form with at most 15 significant digits ("1E18", "1.5E20",
+// "-1E300", "1E-5" never arises). NaN is "NAN", an infinity "INF".
+std::string FormatFloat(double x, DecimalSeparator sep);
+
+// The shortest text that ParseNumber reads back to the same double, with the
+// given separator ("0.1", "1e+300", "-0"); NaN is "NAN", infinities "INF"/"-INF".
+std::string FormatShortest(double x, DecimalSeparator sep);

@@ -1,0 +1,372 @@
+#include "numtext.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
+#include <system_error>
+
+#include "exceptions.h"
+
+// ---------------------------------------------------------------------------
+// The separator
+
+namespace {
+
+// Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that
+// cannot start one.
+int Utf8Length(unsigned char lead)
+{
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+} // namespace
+
+std::optional<DecimalSeparator> DecimalSeparator::FromText(std::string_view utf8)
+{
+    if (utf8.empty())
+        return std::nullopt;
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const int length = Utf8Length(lead);
+    if (length == 0 || static_cast<size_t>(length) != utf8.size())
+        return std::nullopt;
+    for (int i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80)
+            return std::nullopt;
+    if (length == 1) {
+        // Characters that already mean something in a number text, or that
+        // cannot be seen, would make texts ambiguous.
+        const char c = utf8[0];
+        if (lead < 0x20 || lead == 0x7F || (c >= '0' && c <= '9') || c == ' ' || c == '+' ||
+            c == '-' || c == 'e' || c == 'E')
+            return std::nullopt;
+    }
+    DecimalSeparator sep;
+    for (int i = 0; i < length; ++i)
+        sep.bytes_[i] = utf8[i];
+    sep.size_ = static_cast<unsigned char>(length);
+    return sep;
+}
+
+DecimalSeparator DecimalSeparator::FromLocaleText(std::string_view utf8)
+{
+    return FromText(utf8).value_or(DecimalSeparator());
+}
+
+DecimalSeparator DecimalSeparatorFromLocale()
+{
+    // A private locale object: the process locale stays untouched.
+    locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (numeric == static_cast<locale_t>(nullptr))
+        return DecimalSeparator();
+    const char *radix = nl_langinfo_l(RADIXCHAR, numeric);
+    const DecimalSeparator sep = DecimalSeparator::FromLocaleText(radix ? radix : ".");
+    freelocale(numeric);
+    return sep;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The exponent stops growing once it reaches this; a digit left after that
+// makes the text invalid.
+constexpr int ExponentLimit = 500;
+
+// Decimal order of magnitude k (value in [10^k, 10^(k+1))) beyond which the
+// outcome is known without converting: above 4932 the value is beyond the
+// extended range (max about 1.19e4932), above 308 beyond the double range
+// (max about 1.80e308), below -400 it rounds to zero.
+constexpr int64_t ExtendedMaxOrder = 4932;
+constexpr int64_t DoubleMaxOrder = 308;
+constexpr int64_t ZeroOrder = -400;
+
+} // namespace
+
+ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const size_t intBegin = i;
+    while (i < n && IsDigit(text[i]))
+        ++i;
+    const size_t intEnd = i;
+    size_t fracBegin = i, fracEnd = i;
+    bool hasSeparator = false;
+    if (text.substr(i).starts_with(sep.Text())) {
+        hasSeparator = true;
+        i += sep.Text().size();
+        fracBegin = i;
+        while (i < n && IsDigit(text[i]))
+            ++i;
+        fracEnd = i;
+    }
+    if (intBegin == intEnd && !hasSeparator)
+        return {};  // no digit and no separator: "", "+", " - 1", "e5"
+    int exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponentNegative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            exponentNegative = text[i] == '-';
+            ++i;
+        }
+        while (i < n && IsDigit(text[i]) && exponent < ExponentLimit) {
+            exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (exponentNegative)
+            exponent = -exponent;
+    }
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i != n)
+        return {};  // anything else, including a digit left after the exponent limit
+
+    // The significant digits: integer and fraction digits without leading
+    // and trailing zeros. value = digits * 10^scale.
+    const std::string_view intDigits = text.substr(intBegin, intEnd - intBegin);
+    const std::string_view fracDigits = text.substr(fracBegin, fracEnd - fracBegin);
+    int64_t scale = int64_t{exponent} - static_cast<int64_t>(fracDigits.size());
+    std::string_view head = intDigits, tail = fracDigits;
+    while (!head.empty() && head.front() == '0')
+        head.remove_prefix(1);
+    if (head.empty())
+        while (!tail.empty() && tail.front() == '0')
+            tail.remove_prefix(1);
+    if (!tail.empty()) {
+        while (!tail.empty() && tail.back() == '0') {
+            tail.remove_suffix(1);
+            ++scale;
+        }
+    }
+    if (tail.empty()) {
+        while (!head.empty() && head.back() == '0') {
+            head.remove_suffix(1);
+            ++scale;
+        }
+    }
+    const double zero = negative ? -0.0 : 0.0;
+    const int64_t digitCount = static_cast<int64_t>(head.size() + tail.size());
+    if (digitCount == 0)
+        return {ParseStatus::Ok, zero};
+
+    const int64_t order = digitCount - 1 + scale;
+    if (order > ExtendedMaxOrder)
+        return {};
+    if (order > DoubleMaxOrder && order < ExtendedMaxOrder)
+        return {ParseStatus::Overflow, 0.0};
+    if (order < ZeroOrder)
+        return {ParseStatus::Ok, zero};
+
+    // A plain "<digits>e<scale>" text that the C library reads the same in
+    // every locale; the sign is applied afterwards (rounding is symmetric).
+    std::string canonical;
+    canonical.reserve(head.size() + tail.size() + 24);
+    canonical += head;
+    canonical += tail;
+    canonical += 'e';
+    canonical += std::to_string(scale);
+
+    double magnitude = 0.0;
+    const char *first = canonical.data();
+    const char *last = first + canonical.size();
+    const auto [ptr, ec] = std::from_chars(first, last, magnitude);
+    if (ec == std::errc::result_out_of_range) {
+        if (order < 0)
+            return {ParseStatus::Ok, zero};  // rounds to zero
+        // Beyond the double range; on the border of the extended range the
+        // extended conversion decides whether it is still a number at all.
+        if (order == ExtendedMaxOrder && std::isinf(std::strtold(first, nullptr)))
+            return {};
+        return {ParseStatus::Overflow, 0.0};
+    }
+    if (ec != std::errc() || ptr != last)
+        return {};  // cannot happen for a canonical text; be safe
+    return {ParseStatus::Ok, negative ? -magnitude : magnitude};
+}
+
+double StrToFloat(std::string_view text, DecimalSeparator sep)
+{
+    const ParseResult r = ParseNumber(text, sep);
+    switch (r.status) {
+    case ParseStatus::Ok:
+        return r.value;
+    case ParseStatus::Overflow:
+        throw EOverflow();
+    case ParseStatus::Invalid:
+        break;
+    }
+    throw EConvertError::ForText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+// The value's decimal expansion rounded to 18 significant digits (ties to
+// even): digits d[0..17] and the decimal exponent of d[0].
+struct Decimal18 {
+    char digits[18];
+    int exponent;
+};
+
+Decimal18 ToDecimal18(double magnitude)
+{
+    // "d.ddddddddddddddddde+XX"
+    char buffer[40];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 17);
+    (void)ec;  // 40 bytes always suffice
+    Decimal18 d{};
+    d.digits[0] = buffer[0];
+    for (int k = 1; k < 18; ++k)
+        d.digits[k] = buffer[k + 1];
+    const char *e = buffer + 19;  // the 'e'
+    int exponent = 0;
+    std::from_chars(e + 2, end, exponent);
+    d.exponent = e[1] == '-' ? -exponent : exponent;
+    return d;
+}
+
+// Adds one unit in the last place of a digit string; returns true when the
+// carry runs out of the front ("999" -> "000", true).
+bool IncrementDigits(char *digits, int count)
+{
+    for (int k = count - 1; k >= 0; --k) {
+        if (digits[k] != '9') {
+            ++digits[k];
+            return false;
+        }
+        digits[k] = '0';
+    }
+    return true;
+}
+
+std::string FormatScientific(bool negative, const Decimal18 &d, DecimalSeparator sep)
+{
+    // 15 significant digits, rounded by the first dropped digit alone.
+    constexpr int Kept = 15;
+    char digits[Kept];
+    for (int k = 0; k < Kept; ++k)
+        digits[k] = d.digits[k];
+    int exponent = d.exponent;
+    if (d.digits[Kept] >= '5' && IncrementDigits(digits, Kept)) {
+        digits[0] = '1';
+        ++exponent;
+    }
+    int count = Kept;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    std::string out;
+    if (negative)
+        out += '-';
+    out += digits[0];
+    if (count > 1) {
+        out += sep.Text();
+        out.append(digits + 1, digits + count);
+    }
+    out += 'E';
+    out += std::to_string(exponent);
+    return out;
+}
+
+} // namespace
+
+std::string FormatFloat(double x, DecimalSeparator sep)
+{
+    if (std::isnan(x))
+        return "NAN";
+    if (std::isinf(x))
+        return "INF";
+    const bool negative = std::signbit(x);
+    const double magnitude = std::fabs(x);
+    const Decimal18 d = ToDecimal18(magnitude);
+    if (magnitude >= 1e18)
+        return FormatScientific(negative, d, sep);
+
+    // Hundredths: the digits down to the 10^-2 place, then rounded by the
+    // first dropped digit. |x| < 1e18 gives at most 20 of them.
+    const int kept = d.exponent + 3;
+    char hundredths[24];
+    int count = 0;
+    if (kept <= 0) {
+        // Every digit lies below 10^-2; only a first dropped digit in the
+        // 10^-3 place can round up to one hundredth.
+        hundredths[count++] = (kept == 0 && d.digits[0] >= '5') ? '1' : '0';
+    } else {
+        for (int k = 0; k < kept; ++k)
+            hundredths[count++] = k < 18 ? d.digits[k] : '0';
+        if (kept < 18 && d.digits[kept] >= '5' && IncrementDigits(hundredths, count)) {
+            for (int k = count; k > 0; --k)
+                hundredths[k] = hundredths[k - 1];
+            hundredths[0] = '1';
+            ++count;
+        }
+    }
+    // At least one integer digit and two decimals.
+    char padded[27];
+    const int pad = count < 3 ? 3 - count : 0;
+    for (int k = 0; k < pad; ++k)
+        padded[k] = '0';
+    for (int k = 0; k < count; ++k)
+        padded[pad + k] = hundredths[k];
+    const int total = pad + count;
+    int intBegin = 0;
+    while (intBegin < total - 3 && padded[intBegin] == '0')
+        ++intBegin;
+    int fracEnd = total;
+    while (fracEnd > total - 2 && padded[fracEnd - 1] == '0')
+        --fracEnd;
+    const bool isZero = fracEnd == total - 2 && intBegin == total - 3 && padded[intBegin] == '0';
+    if (isZero)
+        return "0";
+
+    std::string out;
+    out.reserve(static_cast<size_t>(total) + 4);
+    if (negative)
+        out += '-';
+    out.append(padded + intBegin, padded + total - 2);
+    if (fracEnd > total - 2) {
+        out += sep.Text();
+        out.append(padded + total - 2, padded + fracEnd);
+    }
+    return out;
+}
+
+std::string FormatShortest(double x, DecimalSeparator sep)
+{
+    if (std::isnan(x))
+        return "NAN";
+    if (std::isinf(x))
+        return x < 0 ? "-INF" : "INF";
+    char buffer[40];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
+    (void)ec;
+    std::string out;
+    for (const char *p = buffer; p != end; ++p) {
+        if (*p == '.')
+            out += sep.Text();
+        else
+            out += *p;
+    }
+    return out;
+}

@@ -1,0 +1,241 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "exceptions.h"
+#include "numtext.h"
+
+namespace {
+
+const DecimalSeparator Dot;
+const DecimalSeparator Comma = *DecimalSeparator::FromText(",");
+
+TEST(ParseNumber, AcceptedAndRejectedTexts)
+{
+    constexpr auto Ok = ParseStatus::Ok;
+    constexpr auto Bad = ParseStatus::Invalid;
+    constexpr auto Over = ParseStatus::Overflow;
+    struct Case {
+        const char *text;
+        const char *sep;
+        ParseStatus status;
+        double value;  // compared only for Ok
+    };
+    const Case cases[] = {
+        // text                    sep  status value
+        {" 12 ",                   ".", Ok,   12},
+        {"12",                     ".", Ok,   12},
+        {"+12",                    ".", Ok,   12},
+        {"-12.5",                  ".", Ok,   -12.5},
+        {".",                      ".", Ok,   0},
+        {".5",                     ".", Ok,   0.5},
+        {"5.",                     ".", Ok,   5},
+        {"-.",                     ".", Ok,   -0.0},
+        {"1e",                     ".", Ok,   1},
+        {"1E+",                    ".", Ok,   1},
+        {"1e-2",                   ".", Ok,   0.01},
+        {"1e0005",                 ".", Ok,   1e5},
+        {"2.5E3",                  ".", Ok,   2500},
+        {".e7",                    ".", Ok,   0},
+        {"0e4999",                 ".", Ok,   0},
+        {"  -0001.2500e+0002  ",   ".", Ok,   -125},
+        {"6378388,5",              ",", Ok,   6378388.5},
+        {",5",                     ",", Ok,   0.5},
+        {"1e400",                  ".", Over, 0},
+        {"-1e400",                 ".", Over, 0},
+        {"1e4932",                 ".", Over, 0},
+        {"1.7976931348623158e308", ".", Ok,   1.7976931348623157e308},
+        {"1.7976931348623159e308", ".", Over, 0},
+        {"1e-400",                 ".", Ok,   0},
+        {"4.9e-324",               ".", Ok,   4.9406564584124654e-324},
+        {"2e-324",                 ".", Ok,   0},
+        {"1e-4999",                ".", Ok,   0},
+        {"",                       ".", Bad,  0},
+        {"   ",                    ".", Bad,  0},
+        {"+",                      ".", Bad,  0},
+        {"-",                      ".", Bad,  0},
+        {"- 1",                    ".", Bad,  0},
+        {"12\t",                   ".", Bad,  0},
+        {"\t12",                   ".", Bad,  0},
+        {"1,5",                    ".", Bad,  0},
+        {"6378388.5",              ",", Bad,  0},
+        {"1.5.2",                  ".", Bad,  0},
+        {"1e5000",                 ".", Bad,  0},
+        {"1e-5000",                ".", Bad,  0},
+        {"1e4933",                 ".", Bad,  0},
+        {"1.2e4932",               ".", Bad,  0},
+        {"e5",                     ".", Bad,  0},
+        {"1e5e",                   ".", Bad,  0},
+        {"1 000",                  ".", Bad,  0},
+        {"0x10",                   ".", Bad,  0},
+        {"inf",                    ".", Bad,  0},
+        {"nan",                    ".", Bad,  0},
+        {"1d",                     ".", Bad,  0},
+        {"++1",                    ".", Bad,  0},
+    };
+    for (const Case &c : cases) {
+        const DecimalSeparator sep = *DecimalSeparator::FromText(c.sep);
+        const ParseResult r = ParseNumber(c.text, sep);
+        EXPECT_EQ(r.status, c.status) << "text \"" << c.text << "\" sep '" << c.sep << "'";
+        if (c.status == Ok && r.status == Ok) {
+            EXPECT_EQ(r.value, c.value) << "text \"" << c.text << "\"";
+            EXPECT_EQ(std::signbit(r.value), std::signbit(c.value)) << "text \"" << c.text << "\"";
+        }
+    }
+}
+
+TEST(ParseNumber, RoundsCorrectlyAndReadsLongTexts)
+{
+    // Halfway between 1 and the next double, and a hair above it.
+    EXPECT_EQ(ParseNumber("1.00000000000000011102230246251565404236316680908203125", Dot).value, 1.0);
+    EXPECT_EQ(ParseNumber("1.000000000000000111022302462515654042363166809082031251", Dot).value,
+              1.0000000000000002);
+    // Thousands of digits, before and after the separator.
+    const std::string zeros(5000, '0');
+    EXPECT_EQ(ParseNumber("0." + std::string(400, '0') + "1e403", Dot).value, 100.0);
+    EXPECT_EQ(ParseNumber(zeros + "7" + "." + zeros, Dot).value, 7.0);
+    EXPECT_EQ(ParseNumber("1" + zeros, Dot).status, ParseStatus::Invalid);  // 1e5000 spelled out
+    EXPECT_EQ(ParseNumber("1" + std::string(400, '0'), Dot).status, ParseStatus::Overflow);
+}
+
+TEST(ParseNumber, MultiByteSeparator)
+{
+    const DecimalSeparator arabic = *DecimalSeparator::FromText("\xD9\xAB");  // U+066B
+    EXPECT_EQ(ParseNumber("2\xD9\xAB" "5", arabic).value, 2.5);
+    EXPECT_EQ(ParseNumber("2.5", arabic).status, ParseStatus::Invalid);
+    EXPECT_EQ(ParseNumber("2\xD9", arabic).status, ParseStatus::Invalid);
+    EXPECT_EQ(FormatFloat(2.5, arabic), "2\xD9\xAB" "5");
+}
+
+TEST(StrToFloat, FailuresCarryTheTextAsData)
+{
+    try {
+        StrToFloat(" %s%n 1,5 ", Dot);
+        FAIL() << "no exception";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), "' %s%n 1,5 ' is not a valid floating point value");
+    }
+    try {
+        StrToFloat("", Dot);
+        FAIL() << "no exception";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), "'' is not a valid floating point value");
+    }
+    EXPECT_THROW(StrToFloat("1e400", Dot), EOverflow);
+    EXPECT_EQ(StrToFloat("1,25", Comma), 1.25);
+}
+
+TEST(DecimalSeparator, FromText)
+{
+    struct Case {
+        const char *text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {".", true}, {",", true}, {"\xD9\xAB", true}, {"'", true},
+        {"", false}, {"..", false}, {"1", false}, {" ", false}, {"\t", false}, {"+", false},
+        {"-", false}, {"e", false}, {"E", false}, {"\xD9", false}, {"\xFF", false}, {"\x01", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecimalSeparator::FromText(c.text).has_value(), c.accepted) << "\"" << c.text << "\"";
+    EXPECT_EQ(DecimalSeparator::FromLocaleText("").Text(), ".");
+    EXPECT_EQ(DecimalSeparator::FromLocaleText(",").Text(), ",");
+}
+
+TEST(FormatFloat, TwoDecimalPattern)
+{
+    struct Case {
+        double value;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // value                      expected
+        {251,                         "251"},
+        {-251.5,                      "-251.5"},
+        {123456.789,                  "123456.79"},
+        {-0.004,                      "0"},
+        {-0.005,                      "-0.01"},
+        {0.005,                       "0.01"},
+        {0.0049999,                   "0"},
+        {2.675,                       "2.67"},   // stored just below the half
+        {1.005,                       "1"},
+        {0.125,                       "0.13"},   // an exact tie rounds away from zero
+        {-0.125,                      "-0.13"},
+        {0.5,                         "0.5"},
+        {0.0,                         "0"},
+        {-0.0,                        "0"},
+        {999.995,                     "1000"},   // 999.995000000000004547...
+        {99.994999999999997,          "99.99"},
+        {1e-300,                      "0"},
+        {5e-324,                      "0"},
+        {0.01,                        "0.01"},
+        {10,                          "10"},
+        {100.1,                       "100.1"},
+        {1e15 + 0.375,                "1000000000000000.38"},
+        {4503599627370495.5,          "4503599627370495.5"},
+        {999999999999999872.0,        "999999999999999872"},
+        {123456789012345678.0,        "123456789012345680"},  // 18 significant digits
+        {1e18,                        "1E18"},
+        {1.5e20,                      "1.5E20"},
+        {-1e300,                      "-1E300"},
+        {1.23456789012345678e25,      "1.23456789012346E25"},
+        {9.999999999999999e22,        "1E23"},
+        {1.7976931348623157e308,      "1.79769313486232E308"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        {std::numeric_limits<double>::infinity(),  "INF"},
+        {-std::numeric_limits<double>::infinity(), "INF"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatFloat(c.value, Dot), c.expected) << "value " << c.value;
+}
+
+TEST(FormatFloat, CommaSeparator)
+{
+    EXPECT_EQ(FormatFloat(-3.944, Comma), "-3,94");
+    EXPECT_EQ(FormatFloat(1.5e20, Comma), "1,5E20");
+    EXPECT_EQ(FormatFloat(251, Comma), "251");
+}
+
+TEST(FormatShortest, ReadsBackToTheSameDouble)
+{
+    const double values[] = {0.1, -2.675, 1e300, 5e-324, 187197.73123456789, 6378388.0, -0.0, 1e22};
+    for (const DecimalSeparator &sep : {Dot, Comma}) {
+        for (double v : values) {
+            const std::string text = FormatShortest(v, sep);
+            const ParseResult r = ParseNumber(text, sep);
+            ASSERT_EQ(r.status, ParseStatus::Ok) << text;
+            EXPECT_EQ(std::memcmp(&r.value, &v, sizeof v), 0) << text;
+        }
+    }
+    EXPECT_EQ(FormatShortest(0.5, Comma), "0,5");
+    EXPECT_EQ(FormatShortest(std::numeric_limits<double>::quiet_NaN(), Dot), "NAN");
+}
+
+TEST(ErrorBoxText, PeriodRule)
+{
+    struct Case {
+        const char *message;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Floating point overflow", "Floating point overflow."},
+        {"ends in digit 7",         "ends in digit 7."},
+        {"'' is not a valid floating point value", "'' is not a valid floating point value."},
+        {"ends in quote '",         "ends in quote '"},
+        {"ends in paren)",          "ends in paren)"},
+        {"ends in bang!",           "ends in bang!"},
+        {"ends in period.",         "ends in period."},
+        {"ends in comma,",          "ends in comma,"},
+        {"ends in blank ",          "ends in blank "},
+        {"ends in slash/",          "ends in slash/."},
+        {"ends in \xC3\xA9",        "ends in \xC3\xA9."},
+        {"",                        ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ErrorBoxText(c.message), c.expected) << "message \"" << c.message << "\"";
+}
+
+} // namespace

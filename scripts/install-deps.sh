@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Only what is missing is installed, so running it again is harmless.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config python3
+  clang libclang-rt-14-dev            # fuzzing and sanitizers with clang
+  googletest libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  fonts-dejavu-core fonts-liberation
+  proj-bin libproj-dev                # the comparison benchmark
+  xvfb xauth x11-utils xdotool xclip imagemagick time  # smoke test, screenshot, benchmarks
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 #include <system_error>
@@ -176,6 +177,23 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
     if (order < ZeroOrder)
         return {ParseStatus::Ok, zero};
 
+    // Clinger's fast path: a significand below 2^53 and a power of ten up to
+    // 10^22 are both exact doubles, so one multiplication or division rounds
+    // correctly. Almost every typed number takes it.
+    if (digitCount <= 15 && scale >= -22 && scale <= 22) {
+        uint64_t significand = 0;
+        for (char c : head)
+            significand = significand * 10 + static_cast<uint64_t>(c - '0');
+        for (char c : tail)
+            significand = significand * 10 + static_cast<uint64_t>(c - '0');
+        static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        double magnitude = static_cast<double>(significand);
+        magnitude = scale < 0 ? magnitude / Powers[-scale] : magnitude * Powers[scale];
+        return {ParseStatus::Ok, negative ? -magnitude : magnitude};
+    }
+
     // A plain "<digits>e<scale>" text that the C library reads the same in
     // every locale; the sign is applied afterwards (rounding is symmetric).
     std::string canonical;
@@ -289,6 +307,96 @@ std::string FormatScientific(bool negative, const Decimal18 &d, DecimalSeparator
     return out;
 }
 
+// The 18 significant digits as one integer, computed exactly with 128-bit
+// integers for 0.001 <= magnitude < 1e17 (the values a surveyor sees):
+// returns false outside that range. On success magnitude ~ q * 10^-k with
+// 10^17 <= q < 10^18, rounded ties to even like ToDecimal18.
+__extension__ typedef unsigned __int128 UInt128;
+
+constexpr uint64_t Pow10[] = {1ULL,
+                              10ULL,
+                              100ULL,
+                              1000ULL,
+                              10000ULL,
+                              100000ULL,
+                              1000000ULL,
+                              10000000ULL,
+                              100000000ULL,
+                              1000000000ULL,
+                              10000000000ULL,
+                              100000000000ULL,
+                              1000000000000ULL,
+                              10000000000000ULL,
+                              100000000000000ULL,
+                              1000000000000000ULL,
+                              10000000000000000ULL,
+                              100000000000000000ULL,
+                              1000000000000000000ULL,
+                              10000000000000000000ULL};
+
+bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
+{
+    if (!(magnitude >= 0.001 && magnitude < 1e17))
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);
+    const uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+    const int e = biased - 1075;  // magnitude = m * 2^e, -62 <= e <= 4 here
+    // floor(log10(magnitude)) to within one, from the binary exponent.
+    const int p = ((biased - 1023) * 78913) >> 18;
+    k = 17 - p;
+    for (;;) {
+        const UInt128 power = k <= 19 ? UInt128{Pow10[k]} : UInt128{Pow10[19]} * Pow10[k - 19];
+        const UInt128 n = UInt128{m} * power;
+        UInt128 quotient, remainder = 0, half = 0;
+        if (e >= 0) {
+            quotient = n << e;
+        } else {
+            quotient = n >> -e;
+            remainder = n & ((UInt128{1} << -e) - 1);
+            half = UInt128{1} << (-e - 1);
+        }
+        if (quotient >= Pow10[18]) {
+            --k;
+            continue;
+        }
+        if (quotient < Pow10[17]) {
+            ++k;
+            continue;
+        }
+        q = static_cast<uint64_t>(quotient);
+        if (remainder > half || (remainder == half && half != 0 && (q & 1)))
+            ++q;
+        if (q == Pow10[18]) {  // 999...9.5 rounded up to the next power of ten
+            q = Pow10[17];
+            --k;
+        }
+        return true;
+    }
+}
+
+// "0.##" from the hundredths of the magnitude.
+std::string FormatHundredths(bool negative, uint64_t hundredths, DecimalSeparator sep)
+{
+    if (hundredths == 0)
+        return "0";
+    char buffer[32];
+    char *p = buffer;
+    if (negative)
+        *p++ = '-';
+    p = std::to_chars(p, buffer + sizeof buffer, hundredths / 100).ptr;
+    std::string out(buffer, p);
+    const unsigned fraction = static_cast<unsigned>(hundredths % 100);
+    if (fraction != 0) {
+        out += sep.Text();
+        out += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0)
+            out += static_cast<char>('0' + fraction % 10);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string FormatFloat(double x, DecimalSeparator sep)
@@ -299,6 +407,23 @@ std::string FormatFloat(double x, DecimalSeparator sep)
         return "INF";
     const bool negative = std::signbit(x);
     const double magnitude = std::fabs(x);
+    // Below 0.001 nothing can round up to 0.005.
+    if (magnitude < 0.001)
+        return "0";
+    uint64_t q;
+    int k;
+    if (ToDecimal18Fast(magnitude, q, k)) {
+        // q * 10^-k with 18 digits; k >= 1 in the fast range.
+        uint64_t hundredths;
+        if (k >= 3) {
+            const int dropped = k - 3;  // digits below the first dropped one
+            const uint64_t thousandths = dropped <= 19 ? q / Pow10[dropped] : 0;
+            hundredths = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+        } else {
+            hundredths = q * Pow10[2 - k];
+        }
+        return FormatHundredths(negative, hundredths, sep);
+    }
     const Decimal18 d = ToDecimal18(magnitude);
     if (magnitude >= 1e18)
         return FormatScientific(negative, d, sep);

@@ -19,8 +19,13 @@ struct Fields {
 
 Fields Point(const char *phi, const char *lam, const char *h, const char *dx, const char *dy, const char *dz)
 {
-    Fields f;
-    f.e1 = phi, f.e2 = lam, f.e3 = h, f.e4 = dx, f.e5 = dy, f.e6 = dz;
+    return {"6378137", "298", "6378388", "297", phi, lam, h, dx, dy, dz};
+}
+
+// A copy of `f` with one field's text replaced.
+Fields With(Fields f, std::string Fields::*field, std::string text)
+{
+    f.*field = std::move(text);
     return f;
 }
 
@@ -30,8 +35,8 @@ TEST(Calculate, WorkedExamples)
         Fields fields;
         const char *phi, *lam, *height;
     };
-    Fields identical = Point("0", "0", "0", "0", "100", "0");
-    identical.e19 = "6378137", identical.e20 = "298";
+    const Fields identical =
+        With(With(Point("0", "0", "0", "0", "100", "0"), &Fields::e19, "6378137"), &Fields::e20, "298");
     const Case cases[] = {
         {Point("0", "0", "0", "0", "0", "0"),                    "0",         "0",        "251"},
         {Point("0", "0", "0", "-87", "-98", "-121"),             "-3.94",     "-3.17",    "164"},
@@ -49,14 +54,12 @@ TEST(Calculate, WorkedExamples)
 
 TEST(Calculate, CommaSeparatorReadsAndWritesCommas)
 {
-    Fields f = Point("187200", "18000", "0", "-87", "-98", "-121");
-    f.e19 = "6378388,0";
+    const Fields f = With(Point("187200", "18000", "0", "-87", "-98", "-121"), &Fields::e19, "6378388,0");
     const CalculateOutput out = Calculate(f.Input(), Comma);
     EXPECT_EQ(out.Edit21, "187197,73");
     EXPECT_EQ(out.Edit22, "17995,28");
     EXPECT_EQ(out.Edit23, "51,82");
-    f.e19 = "6378388.5";
-    EXPECT_THROW(Calculate(f.Input(), Comma), EConvertError);
+    EXPECT_THROW(Calculate(With(f, &Fields::e19, "6378388.5").Input(), Comma), EConvertError);
 }
 
 std::string FailureOf(const Fields &f)
@@ -76,14 +79,12 @@ TEST(Calculate, FirstFailureInReadingOrder)
         Fields fields;
         const char *message;
     };
-    Fields initial;  // the window as it starts: the point and shift fields are empty
-    Fields badEdit8AndEdit1 = initial;
-    badEdit8AndEdit1.e8 = "29x8";
-    Fields badEdit6 = Point("0", "0", "0", "0", "0", "zero");
-    Fields overflowBeforeBad = Point("1e400", "x", "0", "0", "0", "0");
-    Fields zeroFlattening = Point("0", "0", "0", "0", "0", "0");
-    zeroFlattening.e20 = "0";
-    Fields blanks = Point("0", "0", "0", " 1 2 ", "0", "0");
+    const Fields initial;  // the window as it starts: the point and shift fields are empty
+    const Fields badEdit8AndEdit1 = With(initial, &Fields::e8, "29x8");
+    const Fields badEdit6 = Point("0", "0", "0", "0", "0", "zero");
+    const Fields overflowBeforeBad = Point("1e400", "x", "0", "0", "0", "0");
+    const Fields zeroFlattening = With(Point("0", "0", "0", "0", "0", "0"), &Fields::e20, "0");
+    const Fields blanks = Point("0", "0", "0", " 1 2 ", "0", "0");
     const Case cases[] = {
         {"initial texts",         initial,           "'' is not a valid floating point value"},
         {"Edit8 before Edit1",    badEdit8AndEdit1,  "'29x8' is not a valid floating point value"},

@@ -1,0 +1,85 @@
+#pragma once
+// The application object: one per process, created by main() before
+// WinMain runs. It holds the title and icon, owns the forms, runs the event
+// loop and is the one place where failures are shown to the user.
+
+#include <QApplication>
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cfenv>
+#include <vector>
+
+class Exception;
+
+// The application title for an executable file name: the name without its
+// folder, cut at its first ".", the first character in title case and every
+// character after it in lower case ("kestrano" -> "Kestrano",
+// "Datum.Shift.exe" -> "Datum", "MYTOOL" -> "Mytool").
+QString ApplicationTitleFromFileName(const QString &fileName);
+
+// The path of the running executable file: the file the kernel started
+// (/proc/self/exe), so a copy gives its own name and a symbolic link gives
+// the name of the file it points to. Falls back to argv0 when the kernel
+// does not tell.
+QString ExecutableFilePath(const char *argv0);
+
+// The icon at resourcePath, or the desktop's default application icon when
+// that cannot be read (which may be a null icon: the window manager then
+// draws its own default).
+QIcon LoadApplicationIcon(const QString &resourcePath);
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    QString Title() const { return title_; }
+    QWidget *MainForm() const { return mainForm_; }
+
+    // Nothing to prepare on this platform: title, icon and floating-point
+    // mode are taken when the object is constructed.
+    void Initialize() {}
+
+    // Creates a form of class T, sets ref to it and takes ownership. The
+    // first form created becomes the main form. When T's constructor throws,
+    // ref is left as it was and nothing is owned.
+    template <class T>
+    void CreateForm(T *&ref)
+    {
+        T *form = new T();
+        ref = form;
+        AddForm(form);
+    }
+
+    // Shows the main form and runs the event loop until the main form is
+    // closed. Does nothing when no form has been created.
+    void Run();
+
+    // The exception display: drops EAbort; otherwise shows the message in an
+    // application-modal error box captioned with the title and returns when
+    // the user has closed it, the previously active window active again.
+    void ShowException(const Exception &e);
+
+    // Every event passes here: a failure of the program's family that leaves
+    // an event handler ends that handler, is shown, and the loop goes on.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void AddForm(QWidget *form);
+    void ResetFloatingPoint();
+
+    QString title_;
+    QPointer<QWidget> mainForm_;
+    std::vector<QPointer<QWidget>> forms_;  // in creation order
+    std::fenv_t startupFloatingPoint_{};
+};
+
+// The application object, set while it exists.
+extern TApplication *Application;

@@ -1,0 +1,311 @@
+// The application object on small stand-in windows: the title rule, the
+// exception display (box contents, the ways a failure reaches it, what
+// happens afterwards) and the lifetime of the forms it owns.
+
+#include "app_test_support.h"
+
+#include "exceptions.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cfenv>
+#include <functional>
+#include <string>
+
+namespace {
+
+TEST(ApplicationTitle, FromFileName)
+{
+    struct Case {
+        const char *file;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"kestrano",               "Kestrano"},
+        {"/usr/local/bin/kestrano", "Kestrano"},
+        {"Datum.Shift",            "Datum"},
+        {"Datum.Shift.exe",        "Datum"},
+        {"MYTOOL",                 "Mytool"},
+        {"MYTOOL.EXE",             "Mytool"},
+        {"kESTRANO",               "Kestrano"},
+        {"2FAST",                  "2fast"},
+        {"ǆEMO",                   "ǅemo"},     // a title-case letter of its own
+        {"/opt/My.Tools/SHIFT",    "Shift"},     // a dot in a folder does not count
+        {"/opt/tools/.hidden",     ""},
+        {"",                       ""},
+        {"ÉCOLE.bin",              "École"},
+        {"\U00010428X",            "\U00010400x"},  // first character outside the BMP
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ApplicationTitleFromFileName(QString::fromUtf8(c.file)), QString::fromUtf8(c.title))
+            << "file name: " << c.file;
+    }
+}
+
+// A window with an edit and a button whose click handler can be told to
+// throw; it notes its destruction in a shared log.
+class StandInForm : public QWidget {
+public:
+    explicit StandInForm(QWidget *parent = nullptr)
+        : QWidget(parent), edit(new QLineEdit(this)), button(new QPushButton(QStringLiteral("Go"), this))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        // Enter clicks a focused button in the real windows too.
+        button->setAutoDefault(true);
+        QObject::connect(button, &QPushButton::clicked, this, [this] {
+            ++clicks;
+            if (onClick)
+                onClick();
+        });
+        resize(240, 100);
+    }
+    ~StandInForm() override
+    {
+        if (destroyedLog != nullptr)
+            destroyedLog->push_back(objectName());
+    }
+
+    QLineEdit *edit;
+    QPushButton *button;
+    std::function<void()> onClick;
+    int clicks = 0;
+    static inline std::vector<QString> *destroyedLog = nullptr;
+};
+
+class ExceptionDisplay : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        watcher_ = std::make_unique<BoxWatcher>();
+        app_->CreateForm(form_);
+        form_->show();
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+    }
+
+public:
+    void ClickWithMouse()
+    {
+        QWindow *window = form_->windowHandle();
+        const QPoint at = form_->button->mapTo(form_, form_->button->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    void PressKeyOnButton(Qt::Key key)
+    {
+        form_->button->setFocus();
+        QTest::keyClick(form_->windowHandle(), key);
+    }
+    void Type(const char *text)
+    {
+        for (const char *c = text; *c != '\0'; ++c)
+            QTest::keyClick(form_->windowHandle(), *c);
+    }
+
+protected:
+    void TearDown() override
+    {
+        watcher_.reset();
+        AppTest::TearDown();
+    }
+
+    StandInForm *form_ = nullptr;
+    std::unique_ptr<BoxWatcher> watcher_;  // needs the application object
+};
+
+TEST_F(ExceptionDisplay, BoxShowsTheMessageWithTheTitleAsCaption)
+{
+    struct Case {
+        std::function<void()> fail;
+        const char *text;
+    };
+    const Case cases[] = {
+        {[] { throw EConvertError::ForText("12x"); },            "'12x' is not a valid floating point value."},
+        {[] { throw EConvertError::ForText(""); },               "'' is not a valid floating point value."},
+        {[] { throw EConvertError::ForText("<b>%1</b> &amp; %2"); }, "'<b>%1</b> &amp; %2' is not a valid floating point value."},
+        {[] { throw EZeroDivide(); },                            "Floating point division by zero."},
+        {[] { throw EOverflow(); },                              "Floating point overflow."},
+        {[] { throw EInvalidOp(); },                             "Invalid floating point operation."},
+        {[] { throw Exception("closed (x)"); },                  "closed (x)"},
+        {[] { throw Exception("Stop!"); },                       "Stop!"},
+        {[] { throw Exception("quoted 'x'"); },                  "quoted 'x'"},
+        {[] { throw Exception("Done."); },                       "Done."},
+        {[] { throw Exception("ends in a letter"); },            "ends in a letter."},
+        {[] { throw Exception("ends in 7"); },                   "ends in 7."},
+        {[] { throw Exception(""); },                            ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        watcher_->seen.clear();
+        form_->onClick = c.fail;
+        ClickWithMouse();
+        ASSERT_EQ(watcher_->seen.size(), 1u);
+        const SeenBox &box = watcher_->seen.front();
+        EXPECT_EQ(box.text, QString::fromUtf8(c.text));
+        // Shown literally: no markup, no format placeholders filled in.
+        EXPECT_EQ(box.labelText, QString::fromUtf8(c.text));
+        EXPECT_EQ(box.labelFormat, Qt::PlainText);
+        EXPECT_EQ(box.caption, app_->Title());
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttonCount, 1);
+        EXPECT_TRUE(box.hasOk);
+        EXPECT_EQ(box.modality, Qt::ApplicationModal);
+        // Transient for the window it interrupts: no task-bar entry of its own.
+        EXPECT_EQ(box.transientParent, form_->windowHandle());
+    }
+    EXPECT_EQ(app_->Title(), QStringLiteral("Kestrano_app_tests"));
+}
+
+TEST_F(ExceptionDisplay, FailureFromEveryWayOfClickingIsShownAndTheLoopGoesOn)
+{
+    struct Case {
+        const char *how;
+        std::function<void(ExceptionDisplay *)> click;
+    };
+    const Case cases[] = {
+        {"mouse",        [](ExceptionDisplay *t) { t->ClickWithMouse(); }},
+        {"space",        [](ExceptionDisplay *t) { t->PressKeyOnButton(Qt::Key_Space); }},
+        {"return",       [](ExceptionDisplay *t) { t->PressKeyOnButton(Qt::Key_Return); }},
+        {"keypad enter", [](ExceptionDisplay *t) { t->PressKeyOnButton(Qt::Key_Enter); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        watcher_->seen.clear();
+        form_->clicks = 0;
+        bool handlerFinished = false;
+        form_->onClick = [&handlerFinished] {
+            throw EConvertError::ForText("abc");
+            handlerFinished = true;
+        };
+        c.click(this);
+        ASSERT_EQ(watcher_->seen.size(), 1u);
+        EXPECT_EQ(watcher_->seen.front().text, QStringLiteral("'abc' is not a valid floating point value."));
+        EXPECT_FALSE(handlerFinished);
+        EXPECT_EQ(QApplication::activeWindow(), form_) << "the interrupted window is active again";
+
+        // The same button works again, and so does typing.
+        form_->onClick = nullptr;
+        c.click(this);
+        EXPECT_EQ(form_->clicks, 2);
+        EXPECT_EQ(watcher_->seen.size(), 1u);
+        form_->edit->clear();
+        form_->edit->setFocus();
+        Type("12.5");
+        EXPECT_EQ(form_->edit->text(), QStringLiteral("12.5"));
+    }
+}
+
+TEST_F(ExceptionDisplay, AbortIsDroppedSilently)
+{
+    form_->onClick = [] { throw EAbort(); };
+    ClickWithMouse();
+    form_->onClick = nullptr;
+    ClickWithMouse();
+    EXPECT_EQ(form_->clicks, 2);
+    EXPECT_TRUE(watcher_->seen.empty());
+}
+
+TEST_F(ExceptionDisplay, FloatingPointStateIsCleanBeforeTheBoxShows)
+{
+    form_->onClick = [] {
+        std::fesetround(FE_UPWARD);
+        volatile double zero = 0.0;
+        volatile double quotient = 1.0 / zero;
+        (void)quotient;
+        throw EZeroDivide();
+    };
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    ClickWithMouse();
+    ASSERT_EQ(watcher_->seen.size(), 1u);
+    EXPECT_EQ(watcher_->seen.front().raisedFaults, 0);
+    EXPECT_EQ(watcher_->seen.front().rounding, FE_TONEAREST);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
+
+TEST_F(AppTest, FailureWithNoWindowYetIsShownToo)
+{
+    // As when the windows themselves fail to be created.
+    BoxWatcher watcher;
+    app_->ShowException(EConvertError::ForText("x"));
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen.front().caption, app_->Title());
+    EXPECT_EQ(watcher.seen.front().text, QStringLiteral("'x' is not a valid floating point value."));
+}
+
+TEST_F(AppTest, ClosingTheMainFormEndsTheLoopAndFormsDieNewestFirst)
+{
+    std::vector<QString> destroyed;
+    StandInForm::destroyedLog = &destroyed;
+    StandInForm *mainForm = nullptr;
+    StandInForm *aboutForm = nullptr;
+    app_->CreateForm(mainForm);
+    app_->CreateForm(aboutForm);
+    mainForm->setObjectName(QStringLiteral("main"));
+    aboutForm->setObjectName(QStringLiteral("about"));
+    EXPECT_EQ(app_->MainForm(), mainForm);
+
+    bool mainShownByRun = false;
+    bool loopSurvivedSecondClose = false;
+    bool timedOut = false;
+    QTimer::singleShot(0, [&] {
+        mainShownByRun = mainForm->isVisible();
+        // Closing another window only hides it.
+        aboutForm->show();
+        aboutForm->close();
+        QTimer::singleShot(0, [&] {
+            loopSurvivedSecondClose = true;
+            mainForm->close();
+        });
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::exit(1);
+    });
+    safety.start(5000);
+    app_->Run();
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(mainShownByRun);
+    EXPECT_TRUE(loopSurvivedSecondClose);
+    EXPECT_TRUE(destroyed.empty());
+    app_.reset();
+    EXPECT_EQ(destroyed, (std::vector<QString>{QStringLiteral("about"), QStringLiteral("main")}));
+    StandInForm::destroyedLog = nullptr;
+}
+
+TEST_F(AppTest, FailingFormConstructorLeavesReferenceAndOwnershipUntouched)
+{
+    struct FailingForm : QWidget {
+        FailingForm() { throw EConvertError::ForText("layout"); }
+    };
+    FailingForm *ref = nullptr;
+    EXPECT_THROW(app_->CreateForm(ref), EConvertError);
+    EXPECT_EQ(ref, nullptr);
+    EXPECT_EQ(app_->MainForm(), nullptr);
+    app_->Run();  // nothing to run: returns at once
+}
+
+TEST_F(AppTest, MissingIconFallsBackToTheDesktopDefault)
+{
+    const QIcon icon = LoadApplicationIcon(QStringLiteral(":/no/such/icon.ico"));
+    // Either the theme's generic program icon or none (the window manager's).
+    EXPECT_TRUE(icon.isNull() || icon.name() == QStringLiteral("application-x-executable"));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // The application objects the tests create need a platform even when
+    // the test list is read at build time without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

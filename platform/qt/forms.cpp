@@ -1,0 +1,240 @@
+#include "forms.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "controls.h"
+
+namespace {
+
+// v * m / d rounded to the nearest integer, halves away from zero.
+int MulDiv(int v, int m, int d) {
+    const long long p = static_cast<long long>(v) * m;
+    const long long q = (p >= 0 ? p + d / 2 : p - d / 2) / d;
+    return static_cast<int>(q);
+}
+
+// The mnemonic letter of a caption ("&Close" -> 'C'), or a null QChar.
+QChar Mnemonic(const QString &caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != u'&') continue;
+        if (caption.at(i + 1) == u'&') {
+            ++i;  // "&&" is a literal ampersand
+            continue;
+        }
+        return caption.at(i + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+TForm::TForm(QWidget *parent) : QWidget(parent, Qt::Window) {
+    // The client area sits in a scroll area so that scroll bars appear when
+    // the window is made smaller than its layout; made larger, the controls
+    // stay in the top-left corner.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("ClientScroller"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    scroll_->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll_->viewport()->setBackgroundRole(QPalette::Window);
+    scroll_->viewport()->setAutoFillBackground(true);
+
+    client_ = new QWidget;
+    client_->setBackgroundRole(QPalette::Window);
+    scroll_->setWidget(client_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll_);
+}
+
+TForm::~TForm() {
+    // A form destroyed while shown modally must not leave its loop running.
+    if (modalLoop_ != nullptr) modalLoop_->exit(mrCancel);
+}
+
+const QStringList &TForm::SubstituteFamilies() {
+    static const QStringList families{QStringLiteral("DejaVu Sans Condensed"),
+                                      QStringLiteral("DejaVu Sans")};
+    return families;
+}
+
+QFont TForm::ResolveFormFont(const QFont &designed) {
+    QFont font = designed;
+    QStringList candidates{designed.family()};
+    candidates += SubstituteFamilies();
+    for (const QString &family : candidates) {
+        if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
+            font.setFamilies({family});
+            return font;
+        }
+    }
+    return font;
+}
+
+void TForm::Loaded() {
+    // The layout file describes the window through its top widget, which
+    // here is the client area: take its caption and name for the window.
+    setWindowTitle(client_->windowTitle());
+    if (!client_->objectName().isEmpty()) setObjectName(client_->objectName());
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    client_->setWindowTitle(QString());
+
+    const QFont formFont = ResolveFormFont(client_->font());
+    setFont(formFont);
+    client_->setFont(formFont);
+
+    // Labels size themselves to their text in the designed font; where the
+    // font in use is wider, widen them rather than cut their text.
+    for (QLabel *label : client_->findChildren<QLabel *>()) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        if (needed > label->width()) label->resize(needed, label->height());
+    }
+
+    client_->setFixedSize(client_->size());
+    const int textHeight = QFontMetrics(formFont).height();
+    if (textHeight != DesignTextHeight) ScaleBy(textHeight, DesignTextHeight);
+    resize(client_->size());
+}
+
+void TForm::ScaleBy(int m, int d) {
+    if (m == d || m <= 0 || d <= 0) return;
+    for (QWidget *w : client_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect r = w->geometry();
+        w->setGeometry(MulDiv(r.x(), m, d), MulDiv(r.y(), m, d), MulDiv(r.width(), m, d),
+                       MulDiv(r.height(), m, d));
+        if (w->testAttribute(Qt::WA_SetFont)) {
+            QFont f = w->font();
+            f.setPointSizeF(f.pointSizeF() * m / d);
+            w->setFont(f);
+        }
+    }
+    const QSize s = client_->size();
+    client_->setFixedSize(MulDiv(s.width(), m, d), MulDiv(s.height(), m, d));
+    resize(client_->size());
+}
+
+void TForm::setVisible(bool visible) {
+    if (visible && !shownBefore_ && !isVisible()) {
+        shownBefore_ = true;
+        CenterOnPrimaryScreen();
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::CenterOnPrimaryScreen() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // The whole screen, not the work area; the outer size includes the frame
+    // where the window system has told it already.
+    const QRect whole = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    const int left = std::max(0, (whole.width() - outer.width()) / 2);
+    const int top = std::max(0, (whole.height() - outer.height()) / 2);
+    move(whole.x() + left, whole.y() + top);
+}
+
+int TForm::ShowModal() {
+    if (modalLoop_ != nullptr) return mrNone;
+    // The window it is opened from: the active one, or, while activation is
+    // still on its way, the first other visible top-level window.
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    if (previous == this) previous = nullptr;
+    if (previous == nullptr) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != this && w->isVisible() && w->windowType() == Qt::Window) {
+                previous = w;
+                break;
+            }
+        }
+    }
+
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    // Transient for the window it was opened from: stacked above it and
+    // without a task-bar entry of its own.
+    if (previous != nullptr) {
+        winId();
+        if (QWindow *handle = windowHandle()) handle->setTransientParent(previous->windowHandle());
+    }
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    show();
+    raise();
+    activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+    setWindowModality(Qt::NonModal);
+
+    if (previous != nullptr) previous->activateWindow();
+    return modalResult_ == mrNone ? mrCancel : modalResult_;
+}
+
+void TForm::SetModalResult(int result) {
+    modalResult_ = result;
+    if (result != mrNone && modalLoop_ != nullptr) hide();
+}
+
+void TForm::EndModal() {
+    if (modalLoop_ != nullptr) modalLoop_->exit(modalResult_);
+}
+
+void TForm::closeEvent(QCloseEvent *event) {
+    // Closing only hides a form; the application decides what a closed main
+    // window means.
+    if (modalLoop_ != nullptr && modalResult_ == mrNone) modalResult_ = mrCancel;
+    event->accept();
+}
+
+void TForm::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) EndModal();
+}
+
+void TForm::keyPressEvent(QKeyEvent *event) {
+    // Enter reaching the form clicks its default button, if it has one.
+    // Escape does nothing: a form has no cancel button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (auto *button : client_->findChildren<QPushButton *>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->animateClick();
+                event->accept();
+                return;
+            }
+        }
+    }
+    event->ignore();
+}
+
+bool TForm::DialogChar(QChar c) {
+    const QChar wanted = c.toUpper();
+    for (auto *button : client_->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled()) continue;
+        const QChar mnemonic = Mnemonic(button->text());
+        if (!mnemonic.isNull() && mnemonic.toUpper() == wanted) {
+            button->animateClick();
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,179 @@
+// kestrano-batch: the Calculate command over a file of points.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "exceptions.h"
+#include "linereader.h"
+#include "numtext.h"
+#include "options.h"
+#include "record.h"
+
+namespace {
+
+constexpr int kStatusOk = 0;
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
+
+// Texts that may hold user data are written as bytes, never used as formats.
+void WriteStderr(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void Complain(std::string_view text) {
+    std::string line = "kestrano-batch: ";
+    line += text;
+    line += '\n';
+    WriteStderr(line);
+}
+
+int UsageError(std::string_view what) {
+    Complain(what);
+    WriteStderr("Usage: kestrano-batch --dx TEXT --dy TEXT --dz TEXT [OPTION...] [FILE...]\n"
+                "Try 'kestrano-batch --help' for more information.\n");
+    return kStatusUsage;
+}
+
+// Standard output through one large buffer, written with write(2) so that a
+// failure (a full disk) is noticed and reported once.
+class Output {
+public:
+    std::string Buffer;
+
+    Output() { Buffer.reserve(kOutputChunk + 4096); }
+
+    bool Flush() {
+        std::size_t done = 0;
+        while (done < Buffer.size() && ok_) {
+            const ssize_t n = ::write(STDOUT_FILENO, Buffer.data() + done, Buffer.size() - done);
+            if (n >= 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (errno != EINTR) {
+                Complain(std::string("write error: ") + std::strerror(errno));
+                ok_ = false;
+            }
+        }
+        Buffer.clear();
+        return ok_;
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = true;
+};
+
+const char *ParameterOption(ParameterField field) {
+    switch (field) {
+    case ParameterField::BRadius: return "--b-radius";
+    case ParameterField::BInvF: return "--b-invf";
+    case ParameterField::ARadius: return "--a-radius";
+    case ParameterField::AInvF: return "--a-invf";
+    case ParameterField::dX: return "--dx";
+    case ParameterField::dY: return "--dy";
+    case ParameterField::dZ: return "--dz";
+    }
+    return "";
+}
+
+// Runs every line of one input through `processor`. Returns false when a
+// record failed or the input could not be read. Line messages carry the
+// input's name only when several inputs were given.
+bool ProcessInput(int fd, const std::string &name, bool nameLines,
+                  const RecordProcessor &processor, Output &output) {
+    bool allGood = true;
+    LineReader reader(fd, [&output] { output.Flush(); });
+    std::string error;
+    std::size_t lineNumber = 0;
+    while (const std::optional<std::string_view> line = reader.Next()) {
+        ++lineNumber;
+        if (processor.Process(*line, output.Buffer, error) == RecordKind::Failed) {
+            allGood = false;
+            std::string where = nameLines ? name + ": " : std::string();
+            where += "line " + std::to_string(lineNumber) + ": ";
+            where += error;
+            Complain(where);
+        }
+        output.Buffer += '\n';
+        if (output.Buffer.size() >= kOutputChunk && !output.Flush()) return false;
+    }
+    if (reader.Error() != 0) {
+        Complain(name + ": " + std::strerror(reader.Error()));
+        return false;
+    }
+    return allGood;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.Error.empty()) return UsageError(parsed.Error);
+    const BatchOptions &options = parsed.Options;
+    if (options.Help) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? kStatusOk : kStatusFailed;
+    }
+
+    DecimalSeparator sep = DecimalSeparatorFromLocale();
+    if (options.DecimalSeparator) {
+        const std::optional<DecimalSeparator> chosen = DecimalSeparator::FromText(*options.DecimalSeparator);
+        if (!chosen) {
+            return UsageError("bad decimal separator '" + *options.DecimalSeparator +
+                              "' (one character; not a digit, blank, sign or exponent letter)");
+        }
+        sep = *chosen;
+    }
+
+    ParameterTexts texts;
+    texts.BRadius = options.BRadius;
+    texts.BInvF = options.BInvF;
+    texts.ARadius = options.ARadius;
+    texts.AInvF = options.AInvF;
+    texts.dX = *options.dX;
+    texts.dY = *options.dY;
+    texts.dZ = *options.dZ;
+    BatchParameters params;
+    ParameterField failed = ParameterField::BRadius;
+    try {
+        params = ReadParameters(texts, sep, &failed);
+    } catch (const Exception &e) {
+        Complain(std::string(ParameterOption(failed)) + ": " + ErrorBoxText(e.Message()));
+        return kStatusUsage;
+    }
+
+    const RecordProcessor processor(params, sep, options.Full);
+    Output output;
+    bool allGood = true;
+    if (options.Files.empty()) {
+        allGood = ProcessInput(STDIN_FILENO, "-", false, processor, output);
+    } else {
+        const bool nameLines = options.Files.size() > 1;
+        for (const std::string &file : options.Files) {
+            if (!output.Ok()) break;
+            if (file == "-") {
+                if (!ProcessInput(STDIN_FILENO, file, nameLines, processor, output)) allGood = false;
+                continue;
+            }
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                Complain(file + ": " + std::strerror(errno));
+                allGood = false;
+                continue;
+            }
+            if (!ProcessInput(fd, file, nameLines, processor, output)) allGood = false;
+            ::close(fd);
+        }
+    }
+    output.Flush();
+    return allGood && output.Ok() ? kStatusOk : kStatusFailed;
+}

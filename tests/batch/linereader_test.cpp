@@ -1,0 +1,66 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "linereader.h"
+
+namespace {
+
+std::vector<std::string> ReadAll(const std::string &input, std::size_t bufferSize, int *reads) {
+    std::FILE *file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    std::fwrite(input.data(), 1, input.size(), file);
+    std::fflush(file);
+    std::rewind(file);
+    LineReader reader(fileno(file), [reads] { ++*reads; }, bufferSize);
+    std::vector<std::string> lines;
+    while (const auto line = reader.Next()) lines.emplace_back(*line);
+    EXPECT_EQ(reader.Error(), 0);
+    std::fclose(file);
+    return lines;
+}
+
+// Lines must come out whole and in order whatever the buffer size: lines
+// longer than the buffer, line ends falling on buffer boundaries, a last line
+// without a line end, empty lines, and bytes that are not text.
+TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
+    const std::string longLine(5000, 'x');
+    struct Case {
+        std::string input;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"",                           {}},
+        {"\n",                         {""}},
+        {"a",                          {"a"}},
+        {"a\n",                        {"a"}},
+        {"a\n\nbc\n",                  {"a", "", "bc"}},
+        {"a\nbc",                      {"a", "bc"}},
+        {"a\r\nb\r\n",                 {"a\r", "b\r"}},
+        {std::string("n\0l\n\0", 5),   {std::string("n\0l", 3), std::string("\0", 1)}},
+        {longLine + "\nshort\n" + longLine, {longLine, "short", longLine}},
+    };
+    for (const std::size_t bufferSize : {1, 2, 3, 7, 64, 1 << 20}) {
+        for (const Case &c : cases) {
+            int reads = 0;
+            EXPECT_EQ(ReadAll(c.input, bufferSize, &reads), c.lines)
+                << "buffer " << bufferSize << ", input of " << c.input.size() << " bytes: ["
+                << c.input.substr(0, 40) << "]";
+            EXPECT_GE(reads, 1);
+        }
+    }
+}
+
+TEST(LineReader, ReportsReadError) {
+    // Reading a directory fails with EISDIR after a successful open.
+    std::FILE *dir = std::fopen("/", "r");
+    ASSERT_NE(dir, nullptr);
+    LineReader reader(fileno(dir));
+    EXPECT_FALSE(reader.Next().has_value());
+    EXPECT_NE(reader.Error(), 0);
+    std::fclose(dir);
+}
+
+}  // namespace

@@ -170,9 +170,16 @@ int TForm::ShowModal() {
     }
 
     modalResult_ = mrNone;
-    setWindowModality(Qt::ApplicationModal);
     // Transient for the window it was opened from: stacked above it and
-    // without a task-bar entry of its own.
+    // without a task-bar entry of its own. X11 window managers only honour
+    // that for dialog-type windows; the hints keep the normal frame.
+    if (windowType() != Qt::Dialog) {
+        const QPoint at = pos();
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        if (shownBefore_) move(at);
+    }
+    setWindowModality(Qt::ApplicationModal);
     if (previous != nullptr) {
         winId();
         if (QWindow *handle = windowHandle()) handle->setTransientParent(previous->windowHandle());

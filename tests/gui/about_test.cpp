@@ -83,6 +83,9 @@ TEST_F(AboutBoxTest, ShownModallyWithTheFocusOnOkAndAboveTheMainWindow) {
         EXPECT_EQ(QApplication::focusWidget(), Ok());
         ASSERT_NE(about.windowHandle(), nullptr);
         EXPECT_EQ(about.windowHandle()->transientParent(), main.windowHandle());
+        // Window managers honour the transient link for dialogs only.
+        EXPECT_EQ(about.windowType(), Qt::Dialog);
+        EXPECT_TRUE(about.windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
         Ok()->click();
     });
     EXPECT_EQ(result, mrOk);

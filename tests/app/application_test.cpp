@@ -238,45 +238,59 @@ TEST_F(AppTest, FailureWithNoWindowYetIsShownToo)
 
 TEST_F(AppTest, ClosingTheMainFormEndsTheLoopAndFormsDieNewestFirst)
 {
-    std::vector<QString> destroyed;
-    StandInForm::destroyedLog = &destroyed;
-    StandInForm *mainForm = nullptr;
-    StandInForm *aboutForm = nullptr;
-    app_->CreateForm(mainForm);
-    app_->CreateForm(aboutForm);
-    mainForm->setObjectName(QStringLiteral("main"));
-    aboutForm->setObjectName(QStringLiteral("about"));
-    EXPECT_EQ(app_->MainForm(), mainForm);
+    struct Case {
+        const char *how;
+        std::function<void(QWidget *)> close;
+    };
+    const Case cases[] = {
+        {"Close button",        [](QWidget *form) { form->close(); }},
+        // The window system's request, as the title-bar close box and Alt+F4 send it.
+        {"title-bar close box", [](QWidget *form) { form->windowHandle()->close(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!app_)
+            SetUp();
+        std::vector<QString> destroyed;
+        StandInForm::destroyedLog = &destroyed;
+        StandInForm *mainForm = nullptr;
+        StandInForm *aboutForm = nullptr;
+        app_->CreateForm(mainForm);
+        app_->CreateForm(aboutForm);
+        mainForm->setObjectName(QStringLiteral("main"));
+        aboutForm->setObjectName(QStringLiteral("about"));
+        EXPECT_EQ(app_->MainForm(), mainForm);
 
-    bool mainShownByRun = false;
-    bool loopSurvivedSecondClose = false;
-    bool timedOut = false;
-    QTimer::singleShot(0, [&] {
-        mainShownByRun = mainForm->isVisible();
-        // Closing another window only hides it.
-        aboutForm->show();
-        aboutForm->close();
+        bool mainShownByRun = false;
+        bool loopSurvivedOtherClose = false;
+        bool timedOut = false;
         QTimer::singleShot(0, [&] {
-            loopSurvivedSecondClose = true;
-            mainForm->close();
+            mainShownByRun = mainForm->isVisible();
+            // Closing another window only hides it.
+            aboutForm->show();
+            c.close(aboutForm);
+            QTimer::singleShot(0, [&] {
+                loopSurvivedOtherClose = true;
+                c.close(mainForm);
+            });
         });
-    });
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::exit(1);
-    });
-    safety.start(5000);
-    app_->Run();
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&] {
+            timedOut = true;
+            QApplication::exit(1);
+        });
+        safety.start(5000);
+        app_->Run();
 
-    EXPECT_FALSE(timedOut);
-    EXPECT_TRUE(mainShownByRun);
-    EXPECT_TRUE(loopSurvivedSecondClose);
-    EXPECT_TRUE(destroyed.empty());
-    app_.reset();
-    EXPECT_EQ(destroyed, (std::vector<QString>{QStringLiteral("about"), QStringLiteral("main")}));
-    StandInForm::destroyedLog = nullptr;
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(mainShownByRun);
+        EXPECT_TRUE(loopSurvivedOtherClose);
+        EXPECT_TRUE(destroyed.empty());
+        app_.reset();
+        EXPECT_EQ(destroyed, (std::vector<QString>{QStringLiteral("about"), QStringLiteral("main")}));
+        StandInForm::destroyedLog = nullptr;
+    }
 }
 
 TEST_F(AppTest, FailingFormConstructorLeavesReferenceAndOwnershipUntouched)

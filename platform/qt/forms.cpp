@@ -104,16 +104,16 @@ void TForm::Loaded() {
     setFont(formFont);
     client_->setFont(formFont);
 
+    client_->setFixedSize(client_->size());
+    const int textHeight = QFontMetrics(formFont).height();
+    if (textHeight != DesignTextHeight) ScaleBy(textHeight, DesignTextHeight);
+
     // Labels size themselves to their text in the designed font; where the
     // font in use is wider, widen them rather than cut their text.
     for (QLabel *label : client_->findChildren<QLabel *>()) {
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         if (needed > label->width()) label->resize(needed, label->height());
     }
-
-    client_->setFixedSize(client_->size());
-    const int textHeight = QFontMetrics(formFont).height();
-    if (textHeight != DesignTextHeight) ScaleBy(textHeight, DesignTextHeight);
     resize(client_->size());
 }
 

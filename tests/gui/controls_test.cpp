@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -21,11 +22,11 @@ namespace {
 // with a font of its own.
 class SmallForm : public TForm {
 public:
-    SmallForm() {
+    explicit SmallForm(int pointSize = 8) {
         QWidget *client = ClientArea();
         client->resize(200, 100);
         // Like a layout file: the designed family, which is not installed.
-        client->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+        client->setFont(QFont(QStringLiteral("MS Sans Serif"), pointSize));
         button = new TBitBtn(client);
         button->setObjectName("Button");
         button->setText("&Go");
@@ -184,6 +185,16 @@ TEST(FormTest, ScaleByScalesPlacesSizesAndOwnFontsRoundingHalvesUp) {
     EXPECT_EQ(form.edit->font().pointSize(), formFontSize);  // follows the form's font
     EXPECT_EQ(form.ClientArea()->size(), QSize(300, 150));
     EXPECT_EQ(form.size(), QSize(300, 150));
+}
+
+TEST(FormTest, LayoutIsScaledWhenTheFontsTextHeightIsNot13) {
+    SmallForm form(16);
+    const int height = QFontMetrics(form.font()).height();
+    ASSERT_NE(height, TForm::DesignTextHeight);
+    const auto scaled = [&](int v) { return static_cast<int>(std::lround(v * double(height) / 13)); };
+    EXPECT_EQ(form.edit->geometry(), QRect(scaled(7), scaled(45), scaled(5), scaled(13)));
+    EXPECT_EQ(form.ClientArea()->size(), QSize(scaled(200), scaled(100)));
+    EXPECT_EQ(form.label->font().pointSizeF(), 14.0 * height / 13);
 }
 
 TEST(FormTest, FormFontIsAnInstalledFamilyWithTheDesignedTextHeight) {

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Takes a PNG of the main window of the desktop program, as it looks when
+# freshly started, on a private X server (no window manager, so no frame).
+#
+#   scripts/screenshot.sh [kestrano binary] [output png]
+#
+# Defaults: build/app/kestrano and docs/main-window.png. Builds nothing.
+# Needs Xvfb, xdotool and ImageMagick's import.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${1:-$root/build/app/kestrano}
+out=${2:-$root/docs/main-window.png}
+
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+done
+[ -x "$bin" ] || { echo "no program at $bin (build it first)" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Runs the condition until it holds, for at most the given milliseconds.
+wait_for() {
+    local ms=$1
+    shift
+    local deadline=$(($(date +%s%3N) + ms))
+    until eval "$@"; do
+        [ "$(date +%s%3N)" -ge "$deadline" ] && return 1
+        sleep 0.05
+    done
+}
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 10000 '[ -s "$work/display" ]' || { cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+"$bin" >"$work/app.log" 2>&1 &
+app_pid=$!
+win=
+wait_for 10000 'win=$(xdotool search --onlyvisible --name "^Kestrano Generalized\$" 2>/dev/null | head -n1); [ -n "$win" ]' ||
+    { echo "the main window did not appear" >&2; cat "$work/app.log" >&2; exit 1; }
+
+# Wait until the window is painted: two captures in a row alike. The text
+# cursor blinks, so settle for the last capture after a while.
+import -window "$win" "$work/a.png"
+for _ in $(seq 20); do
+    sleep 0.2
+    import -window "$win" "$work/b.png"
+    cmp -s "$work/a.png" "$work/b.png" && break
+    mv "$work/b.png" "$work/a.png"
+done
+mkdir -p "$(dirname "$out")"
+# Without metadata, so the file only changes when the picture does.
+convert "$work/a.png" -strip "$out"
+echo "$out ($(identify -format '%w x %h' "$out"))"

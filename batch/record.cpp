@@ -9,12 +9,13 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The next run of non-blank characters at or after `pos`; empty at the end.
-std::string_view NextField(std::string_view line, std::size_t &pos) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    const std::size_t start = pos;
-    while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-    return line.substr(start, pos - start);
+// The next run of non-blank characters from `p` on (empty at the end);
+// `p` is left just behind it.
+inline std::string_view NextField(const char *&p, const char *end) {
+    while (p != end && IsBlank(*p)) ++p;
+    const char *start = p;
+    while (p != end && !IsBlank(*p)) ++p;
+    return {start, static_cast<std::size_t>(p - start)};
 }
 
 double Read(std::string_view text, DecimalSeparator sep, ParameterField field,
@@ -47,11 +48,12 @@ RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
                                     std::string &error) const {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    std::size_t pos = 0;
+    const char *pos = line.data();
+    const char *const end = pos + line.size();
     std::array<std::string_view, 3> fields;
     std::size_t count = 0;
     for (; count < fields.size(); ++count) {
-        fields[count] = NextField(line, pos);
+        fields[count] = NextField(pos, end);
         if (fields[count].empty()) break;
         if (count == 0 && fields[0].front() == '#') {
             out += line;
@@ -85,8 +87,8 @@ RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
     }
 
     // Anything after the third field (a point name, a code) rides along.
-    for (std::string_view extra = NextField(line, pos); !extra.empty();
-         extra = NextField(line, pos)) {
+    for (std::string_view extra = NextField(pos, end); !extra.empty();
+         extra = NextField(pos, end)) {
         out += '\t';
         out += extra;
     }

@@ -1,0 +1,168 @@
+// Nanoseconds per call: the shift itself beside PROJ's standard Molodensky
+// through proj_trans, the whole ten-texts Calculate command, one batch line,
+// and the number-text pieces a batch line is made of.
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include "calculate.h"
+#include "datumshift.h"
+#include "numtext.h"
+#include "record.h"
+
+namespace {
+
+constexpr TEllipsoid kA{6378388, 297};
+constexpr TEllipsoid kB{6378137, 298};
+constexpr TGeocentricShift kShift{-87, -98, -121};
+constexpr std::size_t kPoints = 4096;  // a power of two, cycled through
+
+std::vector<TGeodeticPoint> RandomPoints() {
+    std::mt19937_64 random(7);
+    auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * (static_cast<double>(random() >> 11) * 0x1p-53);
+    };
+    std::vector<TGeodeticPoint> points(kPoints);
+    for (TGeodeticPoint &p : points) {
+        p.Phi = uniform(-320400, 320400);  // +-89 degrees
+        p.Lam = uniform(-648000, 648000);
+        p.Height = uniform(-100, 4000);
+    }
+    return points;
+}
+
+const std::vector<TGeodeticPoint> &Points() {
+    static const std::vector<TGeodeticPoint> points = RandomPoints();
+    return points;
+}
+
+// The points as a batch file would hold them.
+const std::vector<std::string> &Lines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> out;
+        char buffer[96];
+        for (const TGeodeticPoint &p : Points()) {
+            std::snprintf(buffer, sizeof buffer, "%.4f %.4f %.3f", p.Phi, p.Lam, p.Height);
+            out.emplace_back(buffer);
+        }
+        return out;
+    }();
+    return lines;
+}
+
+void BM_TransformPoint(benchmark::State &state) {
+    const auto &points = Points();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TransformPoint(kA, kB, kShift, points[i++ & (kPoints - 1)]));
+    }
+}
+BENCHMARK(BM_TransformPoint);
+
+void BM_ProjTrans(benchmark::State &state) {
+    char definition[256];
+    std::snprintf(definition, sizeof definition,
+                  "+proj=molodensky +a=%.17g +rf=%.17g +da=%.17g +df=%.17g +dx=%.17g +dy=%.17g +dz=%.17g",
+                  kA.EquatorRadius, kA.InverseFlattening, kB.EquatorRadius - kA.EquatorRadius,
+                  1 / kB.InverseFlattening - 1 / kA.InverseFlattening, kShift.dX, kShift.dY, kShift.dZ);
+    PJ_CONTEXT *context = proj_context_create();
+    PJ *operation = proj_create(context, definition);
+    if (!operation) {
+        state.SkipWithError("proj_create failed");
+        proj_context_destroy(context);
+        return;
+    }
+    std::vector<PJ_COORD> coords;
+    for (const TGeodeticPoint &p : Points()) {
+        coords.push_back(proj_coord(p.Lam * ArcSecToRad, p.Phi * ArcSecToRad, p.Height, 0));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(proj_trans(operation, PJ_FWD, coords[i++ & (kPoints - 1)]));
+    }
+    proj_destroy(operation);
+    proj_context_destroy(context);
+}
+BENCHMARK(BM_ProjTrans);
+
+// The whole command as the window runs it: ten texts in, three texts out.
+void BM_Calculate(benchmark::State &state) {
+    std::vector<std::string> fields;
+    char buffer[64];
+    for (const TGeodeticPoint &p : Points()) {
+        for (const double v : {p.Phi, p.Lam, p.Height}) {
+            std::snprintf(buffer, sizeof buffer, "%.4f", v);
+            fields.emplace_back(buffer);
+        }
+    }
+    const DecimalSeparator sep;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::size_t k = 3 * (i++ & (kPoints - 1));
+        const CalculateInput in{"6378137", "298", "6378388", "297", fields[k], fields[k + 1],
+                                fields[k + 2], "-87", "-98", "-121"};
+        benchmark::DoNotOptimize(Calculate(in, sep));
+    }
+}
+BENCHMARK(BM_Calculate);
+
+// One line of kestrano-batch without I/O: split, read three fields, shift,
+// write three results.
+void BM_BatchLine(benchmark::State &state) {
+    const DecimalSeparator sep;
+    const ParameterTexts texts{.dX = "-87", .dY = "-98", .dZ = "-121"};
+    const RecordProcessor processor(ReadParameters(texts, sep), sep, state.range(0) != 0);
+    const auto &lines = Lines();
+    std::string out, error;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        out.clear();
+        benchmark::DoNotOptimize(processor.Process(lines[i++ & (kPoints - 1)], out, error));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_BatchLine)->ArgName("full")->Arg(0)->Arg(1);
+
+void BM_StrToFloat(benchmark::State &state) {
+    std::vector<std::string> texts;
+    char buffer[64];
+    for (const TGeodeticPoint &p : Points()) {
+        std::snprintf(buffer, sizeof buffer, "%.4f", p.Phi);
+        texts.emplace_back(buffer);
+    }
+    const DecimalSeparator sep;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StrToFloat(texts[i++ & (kPoints - 1)], sep));
+    }
+}
+BENCHMARK(BM_StrToFloat);
+
+void BM_FormatFloat(benchmark::State &state) {
+    const auto &points = Points();
+    const DecimalSeparator sep;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatFloat(points[i++ & (kPoints - 1)].Phi, sep));
+    }
+}
+BENCHMARK(BM_FormatFloat);
+
+void BM_FormatShortest(benchmark::State &state) {
+    const auto &points = Points();
+    const DecimalSeparator sep;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatShortest(points[i++ & (kPoints - 1)].Phi, sep));
+    }
+}
+BENCHMARK(BM_FormatShortest);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -89,11 +90,33 @@ void TBitBtn::Click() {
     RethrowPending();
 }
 
+namespace {
+
+// The event a button sends itself to throw a parked handler failure.
+QEvent::Type HandlerFailureEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+}  // namespace
+
 bool TBitBtn::event(QEvent *e) {
+    if (e->type() == HandlerFailureEvent()) {
+        std::exception_ptr failure = std::move(pending_);
+        pending_ = nullptr;
+        if (failure) std::rethrow_exception(failure);
+        return true;
+    }
     ++dispatchDepth_;
     const bool result = QPushButton::event(e);
     --dispatchDepth_;
-    RethrowPending();
+    if (dispatchDepth_ == 0 && pending_) {
+        // Thrown in an event of its own, so that between the throw and the
+        // application's notify() there is only plain event delivery, not the
+        // mouse or key handling of Qt that cannot be unwound.
+        QEvent failure(HandlerFailureEvent());
+        QCoreApplication::sendEvent(this, &failure);
+    }
     return result;
 }
 

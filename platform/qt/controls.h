@@ -54,10 +54,12 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 // Enter and Space click a focused button in any window, and so does the
 // button's mnemonic letter typed without Alt while a button has the focus.
 //
-// Click handlers are attached with OnClick(). A handler may throw: the
-// exception is carried past Qt's own frames (which are built without
-// exception support) and thrown again from this button's event(), so it
-// reaches the application's notify() with the button in a sane state.
+// Click handlers are attached with OnClick(). A handler may throw: Qt's
+// mouse and key handling is built without exception support and must not be
+// unwound, so the failure is parked until the event that clicked the button
+// has been handled, then thrown from an event the button sends itself. It
+// reaches the application's notify() (which shows it) with the button and
+// Qt in a sane state; nothing is caught for good here.
 class TBitBtn : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(TBitBtnKind kind READ kind WRITE setKind)

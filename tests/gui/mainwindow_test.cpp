@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, KeyboardRules) {
         {"BitBtn2", Qt::Key_Space,  Qt::NoModifier,     true,  false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.focus << " key " << QTest::toString(c.key) << " mods "
+        SCOPED_TRACE(testing::Message() << c.focus << " key " << int(c.key) << " mods "
                                         << int(c.modifiers));
         TForm1 window;
         for (size_t i = 0; i < std::size(kInputs); ++i) {

@@ -84,6 +84,7 @@ Outcome RunBatch(const std::vector<std::string> &args, const std::string &input 
     ::close(in), ::close(out), ::close(err);
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
+    for (const std::string &path : {inPath, outPath, errPath}) std::remove(path.c_str());
     return run;
 }
 
@@ -221,6 +222,8 @@ TEST(BatchProcess, SeveralFilesAndAnUnreadableOne) {
     run = RunBatch(With(WorkedShift, {"/"}));
     EXPECT_EQ(run.err, "kestrano-batch: /: Is a directory\n");
     EXPECT_EQ(run.status, 1);
+    std::remove(good.c_str());
+    std::remove(bad.c_str());
 }
 
 TEST(BatchProcess, DecimalSeparatorFromOptionOrLocale) {

@@ -45,12 +45,15 @@ wait_for() {
 }
 
 # The X server picks a free display itself and reports its number.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 10000 '[ -s "$work/display" ]' || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
+# A session would have one; Qt complains without it.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 export LC_ALL=C.UTF-8  # "." as the decimal separator
 
 # The visible window whose name is exactly $1 (first of them), or nothing.

@@ -101,8 +101,9 @@ TEST_F(AboutBoxTest, WaysToCloseAndEscapeIsNotOne) {
     };
     const Case cases[] = {
         {"mouse on OK", [](TAboutfrm &, TBitBtn *ok) { QTest::mouseClick(ok, Qt::LeftButton); }, mrOk},
-        {"Enter",       [](TAboutfrm &, TBitBtn *ok) { QTest::keyClick(ok, Qt::Key_Return); }, mrOk},
+        {"Enter on OK", [](TAboutfrm &, TBitBtn *ok) { QTest::keyClick(ok, Qt::Key_Return); }, mrOk},
         {"Space on OK", [](TAboutfrm &, TBitBtn *ok) { QTest::keyClick(ok, Qt::Key_Space); }, mrOk},
+        {"Enter, form", [](TAboutfrm &box, TBitBtn *) { QTest::keyClick(&box, Qt::Key_Return); }, mrOk},
         {"close box",   [](TAboutfrm &box, TBitBtn *) { box.close(); }, mrCancel},
     };
     for (const Case &c : cases) {

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev            # fuzzing and sanitizers with clang
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-dejavu-extra   # the form font and its fallback
   proj-bin libproj-dev                # the comparison benchmark
   xvfb xauth x11-utils xdotool xclip imagemagick time  # smoke test, screenshot, benchmarks
 )

@@ -2,7 +2,6 @@
 
 #include "exceptions.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>

@@ -41,7 +41,12 @@ BatchParameters ReadParameters(const ParameterTexts &t, DecimalSeparator sep,
 }
 
 void RecordProcessor::AppendResult(double value, std::string &out) const {
-    out += full_ ? FormatShortest(value, sep_) : FormatFloat(value, sep_);
+    if (full_) {
+        out += FormatShortest(value, sep_);
+        return;
+    }
+    char text[FormatFloatMaxSize];
+    out.append(text, FormatFloatTo(text, value, sep_));
 }
 
 RecordKind RecordProcessor::Process(std::string_view line, std::string &out,

@@ -94,8 +94,58 @@ constexpr int64_t ZeroOrder = -400;
 
 } // namespace
 
+namespace {
+
+constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common shape "[-+]digits[sep digits]" with at most 15 digits in all
+// and a one-byte separator, in one pass; false for anything else, which the
+// general reader then handles.
+bool ParsePlainNumber(std::string_view text, char sep, double &value)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    uint64_t significand = 0;
+    int digits = 0;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10) {
+        significand = significand * 10 + static_cast<unsigned>(*p - '0');
+        ++digits;
+        ++p;
+    }
+    bool hasSeparator = false;
+    int fractionDigits = 0;
+    if (p != end && *p == sep) {
+        hasSeparator = true;
+        ++p;
+        while (p != end && static_cast<unsigned>(*p - '0') < 10) {
+            significand = significand * 10 + static_cast<unsigned>(*p - '0');
+            ++fractionDigits;
+            ++p;
+        }
+    }
+    // Up to 15 digits the significand is below 2^53 and 10^fractionDigits is
+    // exact, so the one division rounds correctly (Clinger's fast path).
+    if (p != end || (digits == 0 && !hasSeparator) || digits + fractionDigits > 15)
+        return false;
+    const double magnitude = static_cast<double>(significand) / ExactPowers[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
 {
+    if (double value; sep.IsAscii() && ParsePlainNumber(text, sep.Text()[0], value))
+        return {ParseStatus::Ok, value};
+
     const size_t n = text.size();
     size_t i = 0;
     while (i < n && text[i] == ' ')
@@ -186,11 +236,8 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
             significand = significand * 10 + static_cast<uint64_t>(c - '0');
         for (char c : tail)
             significand = significand * 10 + static_cast<uint64_t>(c - '0');
-        static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         double magnitude = static_cast<double>(significand);
-        magnitude = scale < 0 ? magnitude / Powers[-scale] : magnitude * Powers[scale];
+        magnitude = scale < 0 ? magnitude / ExactPowers[-scale] : magnitude * ExactPowers[scale];
         return {ParseStatus::Ok, negative ? -magnitude : magnitude};
     }
 
@@ -279,34 +326,6 @@ bool IncrementDigits(char *digits, int count)
     return true;
 }
 
-std::string FormatScientific(bool negative, const Decimal18 &d, DecimalSeparator sep)
-{
-    // 15 significant digits, rounded by the first dropped digit alone.
-    constexpr int Kept = 15;
-    char digits[Kept];
-    for (int k = 0; k < Kept; ++k)
-        digits[k] = d.digits[k];
-    int exponent = d.exponent;
-    if (d.digits[Kept] >= '5' && IncrementDigits(digits, Kept)) {
-        digits[0] = '1';
-        ++exponent;
-    }
-    int count = Kept;
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-    std::string out;
-    if (negative)
-        out += '-';
-    out += digits[0];
-    if (count > 1) {
-        out += sep.Text();
-        out.append(digits + 1, digits + count);
-    }
-    out += 'E';
-    out += std::to_string(exponent);
-    return out;
-}
-
 // The 18 significant digits as one integer, computed exactly with 128-bit
 // integers for 0.001 <= magnitude < 1e17 (the values a surveyor sees):
 // returns false outside that range. On success magnitude ~ q * 10^-k with
@@ -376,40 +395,73 @@ bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
     }
 }
 
-// "0.##" from the hundredths of the magnitude.
-std::string FormatHundredths(bool negative, uint64_t hundredths, DecimalSeparator sep)
+char *Append(char *out, std::string_view text)
 {
-    if (hundredths == 0)
-        return "0";
-    char buffer[32];
-    char *p = buffer;
+    for (char c : text)
+        *out++ = c;
+    return out;
+}
+
+// "0.##" from the hundredths of the magnitude.
+char *WriteHundredths(char *out, bool negative, uint64_t hundredths, DecimalSeparator sep)
+{
+    if (hundredths == 0) {
+        *out++ = '0';
+        return out;
+    }
     if (negative)
-        *p++ = '-';
-    p = std::to_chars(p, buffer + sizeof buffer, hundredths / 100).ptr;
-    std::string out(buffer, p);
+        *out++ = '-';
+    out = std::to_chars(out, out + 20, hundredths / 100).ptr;
     const unsigned fraction = static_cast<unsigned>(hundredths % 100);
     if (fraction != 0) {
-        out += sep.Text();
-        out += static_cast<char>('0' + fraction / 10);
+        out = Append(out, sep.Text());
+        *out++ = static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0)
-            out += static_cast<char>('0' + fraction % 10);
+            *out++ = static_cast<char>('0' + fraction % 10);
     }
     return out;
 }
 
+char *WriteScientific(char *out, bool negative, const Decimal18 &d, DecimalSeparator sep)
+{
+    // 15 significant digits, rounded by the first dropped digit alone.
+    constexpr int Kept = 15;
+    char digits[Kept];
+    for (int k = 0; k < Kept; ++k)
+        digits[k] = d.digits[k];
+    int exponent = d.exponent;
+    if (d.digits[Kept] >= '5' && IncrementDigits(digits, Kept)) {
+        digits[0] = '1';
+        ++exponent;
+    }
+    int count = Kept;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    if (negative)
+        *out++ = '-';
+    *out++ = digits[0];
+    if (count > 1) {
+        out = Append(out, sep.Text());
+        for (int k = 1; k < count; ++k)
+            *out++ = digits[k];
+    }
+    *out++ = 'E';
+    return std::to_chars(out, out + 8, exponent).ptr;
+}
+
 } // namespace
 
-std::string FormatFloat(double x, DecimalSeparator sep)
+char *FormatFloatTo(char *out, double x, DecimalSeparator sep)
 {
     if (std::isnan(x))
-        return "NAN";
+        return Append(out, "NAN");
     if (std::isinf(x))
-        return "INF";
+        return Append(out, "INF");
     const bool negative = std::signbit(x);
     const double magnitude = std::fabs(x);
     // Below 0.001 nothing can round up to 0.005.
     if (magnitude < 0.001)
-        return "0";
+        return WriteHundredths(out, negative, 0, sep);
     uint64_t q;
     int k;
     if (ToDecimal18Fast(magnitude, q, k)) {
@@ -422,59 +474,21 @@ std::string FormatFloat(double x, DecimalSeparator sep)
         } else {
             hundredths = q * Pow10[2 - k];
         }
-        return FormatHundredths(negative, hundredths, sep);
+        return WriteHundredths(out, negative, hundredths, sep);
     }
-    const Decimal18 d = ToDecimal18(magnitude);
     if (magnitude >= 1e18)
-        return FormatScientific(negative, d, sep);
-
-    // Hundredths: the digits down to the 10^-2 place, then rounded by the
-    // first dropped digit. |x| < 1e18 gives at most 20 of them.
-    const int kept = d.exponent + 3;
-    char hundredths[24];
-    int count = 0;
-    if (kept <= 0) {
-        // Every digit lies below 10^-2; only a first dropped digit in the
-        // 10^-3 place can round up to one hundredth.
-        hundredths[count++] = (kept == 0 && d.digits[0] >= '5') ? '1' : '0';
-    } else {
-        for (int k = 0; k < kept; ++k)
-            hundredths[count++] = k < 18 ? d.digits[k] : '0';
-        if (kept < 18 && d.digits[kept] >= '5' && IncrementDigits(hundredths, count)) {
-            for (int k = count; k > 0; --k)
-                hundredths[k] = hundredths[k - 1];
-            hundredths[0] = '1';
-            ++count;
-        }
-    }
-    // At least one integer digit and two decimals.
-    char padded[27];
-    const int pad = count < 3 ? 3 - count : 0;
-    for (int k = 0; k < pad; ++k)
-        padded[k] = '0';
-    for (int k = 0; k < count; ++k)
-        padded[pad + k] = hundredths[k];
-    const int total = pad + count;
-    int intBegin = 0;
-    while (intBegin < total - 3 && padded[intBegin] == '0')
-        ++intBegin;
-    int fracEnd = total;
-    while (fracEnd > total - 2 && padded[fracEnd - 1] == '0')
-        --fracEnd;
-    const bool isZero = fracEnd == total - 2 && intBegin == total - 3 && padded[intBegin] == '0';
-    if (isZero)
-        return "0";
-
-    std::string out;
-    out.reserve(static_cast<size_t>(total) + 4);
+        return WriteScientific(out, negative, ToDecimal18(magnitude), sep);
+    // 1e17 <= |x| < 1e18: an integer (doubles are from 2^53 on) of at most
+    // 18 digits, so it is its own 18-digit expansion with nothing to round.
     if (negative)
-        out += '-';
-    out.append(padded + intBegin, padded + total - 2);
-    if (fracEnd > total - 2) {
-        out += sep.Text();
-        out.append(padded + total - 2, padded + fracEnd);
-    }
-    return out;
+        *out++ = '-';
+    return std::to_chars(out, out + 20, static_cast<uint64_t>(magnitude)).ptr;
+}
+
+std::string FormatFloat(double x, DecimalSeparator sep)
+{
+    char buffer[FormatFloatMaxSize];
+    return std::string(buffer, FormatFloatTo(buffer, x, sep));
 }
 
 std::string FormatShortest(double x, DecimalSeparator sep)

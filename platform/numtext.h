@@ -3,6 +3,7 @@
 // separator. Pure functions of their arguments; the locale is looked up only
 // at the program's edges (DecimalSeparatorFromLocale) and passed in here.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,12 @@ double StrToFloat(std::string_view text, DecimalSeparator sep);
 // scientific form with at most 15 significant digits ("1E18", "1.5E20",
 // "-1E300", "1E-5" never arises). NaN is "NAN", an infinity "INF".
 std::string FormatFloat(double x, DecimalSeparator sep);
+
+// FormatFloat written into `out`, which must have room for FormatFloatMaxSize
+// bytes; returns the end of the text (no terminating zero). For loops that
+// write many results into one buffer.
+inline constexpr std::size_t FormatFloatMaxSize = 32;
+char *FormatFloatTo(char *out, double x, DecimalSeparator sep);
 
 // The shortest text that ParseNumber reads back to the same double, with the
 // given separator ("0.1", "1e+300", "-0"); NaN is "NAN", infinities "INF"/"-INF".

@@ -17,37 +17,8 @@ for tool in Xvfb xdotool import; do
 done
 [ -x "$bin" ] || { echo "no program at $bin (build it first)" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Runs the condition until it holds, for at most the given milliseconds.
-wait_for() {
-    local ms=$1
-    shift
-    local deadline=$(($(date +%s%3N) + ms))
-    until eval "$@"; do
-        [ "$(date +%s%3N)" -ge "$deadline" ] && return 1
-        sleep 0.05
-    done
-}
-
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 10000 '[ -s "$work/display" ]' || { cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-# A session would have one; Qt complains without it.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
+source "$root/scripts/lib/private-x.sh"
+start_private_x 1024x768x24
 
 "$bin" >"$work/app.log" 2>&1 &
 app_pid=$!

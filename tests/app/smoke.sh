@@ -22,38 +22,8 @@ for tool in Xvfb xdotool xprop xclip; do
 done
 [ -x "$bin" ] || fail "no program at $bin"
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Runs the condition until it holds, for at most the given milliseconds.
-wait_for() {
-    local ms=$1
-    shift
-    local deadline=$(($(date +%s%3N) + ms))
-    until eval "$@"; do
-        [ "$(date +%s%3N)" -ge "$deadline" ] && return 1
-        sleep 0.05
-    done
-}
-
-# The X server picks a free display itself and reports its number.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 10000 '[ -s "$work/display" ]' || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-# A session would have one; Qt complains without it.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
+source "$(dirname "$0")/../../scripts/lib/private-x.sh"
+start_private_x 1280x1024x24 || fail "Xvfb did not start"
 export LC_ALL=C.UTF-8  # "." as the decimal separator
 
 # The visible window whose name is exactly $1 (first of them), or nothing.

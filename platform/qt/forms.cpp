@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -60,6 +61,7 @@ TForm::TForm(QWidget *parent) : QWidget(parent, Qt::Window) {
 
     client_ = new QWidget;
     client_->setBackgroundRole(QPalette::Window);
+    client_->installEventFilter(this);
     scroll_->setWidget(client_);
 
     auto *layout = new QVBoxLayout(this);
@@ -80,19 +82,50 @@ const QStringList &TForm::SubstituteFamilies() {
 }
 
 QFont TForm::ResolveFormFont(const QFont &designed) {
-    QFont font = designed;
-    QStringList candidates{designed.family()};
-    candidates += SubstituteFamilies();
-    for (const QString &family : candidates) {
-        if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
-            font.setFamilies({family});
-            return font;
+    // QFontDatabase::hasFamily() makes fontconfig run its substitution rules
+    // (to see whether the name is an alias), which takes a while: a family
+    // in the list of installed ones needs no such check. Every form asks the
+    // same, so each answer is kept (the family chosen, empty where none is
+    // installed).
+    static QHash<QString, QString> chosen;
+    auto it = chosen.constFind(designed.family());
+    if (it == chosen.constEnd()) {
+        const QStringList installed = QFontDatabase::families();
+        QString pick;
+        QStringList candidates{designed.family()};
+        candidates += SubstituteFamilies();
+        for (const QString &family : candidates) {
+            if (family.isEmpty()) continue;
+            if (installed.contains(family, Qt::CaseInsensitive) || QFontDatabase::hasFamily(family)) {
+                pick = family;
+                break;
+            }
         }
+        it = chosen.insert(designed.family(), pick);
     }
+    QFont font = designed;
+    if (!it->isEmpty()) font.setFamilies({*it});
     return font;
 }
 
+bool TForm::eventFilter(QObject *watched, QEvent *event) {
+    // A layout file sets its font on the client area before it creates the
+    // controls. Put the installed family in right then, so that the controls
+    // are set up in the font they will show in: the layout's family is
+    // usually not installed, and edit fields set up in it would have
+    // fontconfig look for a stand-in and Qt load a font for it that never
+    // shows any text.
+    if (watched == client_ && event->type() == QEvent::FontChange && client_->testAttribute(Qt::WA_SetFont)) {
+        const QFont resolved = ResolveFormFont(client_->font());
+        if (resolved.families() != client_->font().families()) client_->setFont(resolved);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm::Loaded() {
+    // The form's font is settled below; a font set on the client area after
+    // this is meant as it is.
+    client_->removeEventFilter(this);
     // The layout file describes the window through its top widget, which
     // here is the client area: take its caption and name for the window.
     setWindowTitle(client_->windowTitle());

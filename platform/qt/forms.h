@@ -10,9 +10,11 @@
 //     }
 //
 // Loaded() takes the caption, the object name and the font of the layout's
-// top widget for the window, picks the installed font family, widens labels
-// whose text does not fit, scales the layout when the font's text height is
-// not the designed 13 pixels, and sizes the window to the client area.
+// top widget for the window, picks the installed font family (put in as soon
+// as the layout sets its font, so that the controls are created in it),
+// widens labels whose text does not fit, scales the layout when the font's
+// text height is not the designed 13 pixels, and sizes the window to the
+// client area.
 
 #include <QFont>
 #include <QSize>
@@ -64,6 +66,7 @@ protected:
     void Loaded();
 
     void setVisible(bool visible) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

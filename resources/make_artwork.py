@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Draws the program's artwork and writes it next to this script.
 
-  MAINICON.ico    the emblem: 32 x 32, 16 colours, transparent outside the
-                  globe (the application icon and the pictures of both windows)
+  MAINICON.png    the emblem: 32 x 32, 16 colours, transparent outside the
+                  globe (the application icon and the pictures of both windows,
+                  compiled in); a 4-bit palette PNG, which Qt reads without
+                  loading any image-format plug-in
+  MAINICON.ico    the same emblem as a classic 16-colour icon file (for
+                  reference; not compiled in)
   kestrano.png    the same 32 x 32 emblem as PNG, for desktop menus
   aboutglyph.png  the emblem in small, 17 x 17, for the About button
 
@@ -149,9 +153,38 @@ def write_png(path, pixels):
         f.write(png)
 
 
+def write_palette_png(path, pixels):
+    """A 4-bit palette PNG: the standard colours the drawing uses, in their
+    usual order, after one fully transparent entry."""
+    size = len(pixels)
+    used = sorted({c for row in pixels for c in row if c is not None})
+    index = {c: i + 1 for i, c in enumerate(used)}
+    if len(used) + 1 > 16:
+        raise ValueError('more colours than a 4-bit palette holds')
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)
+        nibbles = [0 if c is None else index[c] for c in row] + [0]
+        raw += bytes((nibbles[i] << 4) | nibbles[i + 1] for i in range(0, size, 2))
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+
+    plte = bytes((0, 0, 0)) + b''.join(bytes(PALETTE[c]) for c in used)
+    png = b'\x89PNG\r\n\x1a\n'
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 4, 3, 0, 0, 0))
+    png += chunk(b'PLTE', plte)
+    png += chunk(b'tRNS', bytes((0,)))  # entry 0 transparent, the rest opaque
+    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
+    png += chunk(b'IEND', b'')
+    with open(path, 'wb') as f:
+        f.write(png)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     big = render(32, small=False)
+    write_palette_png(os.path.join(here, 'MAINICON.png'), big)
     write_ico(os.path.join(here, 'MAINICON.ico'), big)
     write_png(os.path.join(here, 'kestrano.png'), big)
     write_png(os.path.join(here, 'aboutglyph.png'), render(17, small=True))

@@ -17,4 +17,4 @@ set(KESTRANO_ARTWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../resources)
 qt_add_resources(kestrano_forms kestrano_artwork
   PREFIX /icons
   BASE ${KESTRANO_ARTWORK_DIR}
-  FILES ${KESTRANO_ARTWORK_DIR}/MAINICON.ico ${KESTRANO_ARTWORK_DIR}/aboutglyph.png)
+  FILES ${KESTRANO_ARTWORK_DIR}/MAINICON.png ${KESTRANO_ARTWORK_DIR}/aboutglyph.png)

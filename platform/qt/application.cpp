@@ -1,10 +1,10 @@
 #include "application.h"
 
+#include "controls.h"
 #include "exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMessageBox>
 
 #include <unistd.h>
@@ -15,7 +15,7 @@ TApplication *Application = nullptr;
 
 namespace {
 
-const char *const kIconResource = ":/icons/MAINICON.ico";
+const char *const kIconResource = ":/icons/MAINICON.png";
 
 // The link text of /proc/self/exe, or an empty string.
 QString ReadProcSelfExe()
@@ -63,13 +63,11 @@ QString ExecutableFilePath(const char *argv0)
 
 QIcon LoadApplicationIcon(const QString &resourcePath)
 {
-    // QIcon reads lazily and silently; ask the reader whether there is an
-    // image at all so that a missing or broken icon gets the default.
-    if (QImageReader(resourcePath).canRead()) {
-        QIcon icon(resourcePath);
-        if (!icon.isNull())
-            return icon;
-    }
+    // Read once, through the pixmap cache that the windows' pictures of the
+    // same emblem come from; a missing or broken icon gets the default.
+    const QPixmap picture = LoadPicture(resourcePath);
+    if (!picture.isNull())
+        return QIcon(picture);
     // The freedesktop name of the generic program icon; without an icon
     // theme this is null and the window manager shows its own default.
     return QIcon::fromTheme(QStringLiteral("application-x-executable"));
@@ -98,6 +96,18 @@ TApplication::~TApplication()
     forms_.clear();
     if (Application == this)
         Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    // Qt reads and parses the icon theme's whole description (tens of
+    // kilobytes of text, close to a megabyte while it is being parsed) the
+    // first time any icon is looked up in it, and keeps only a summary.
+    // Looked up now, before the windows are built, the memory that takes for
+    // a moment is used again for the windows; looked up when the buttons are
+    // first drawn, it would come on top of everything and raise the
+    // program's peak memory. Which name is asked for does not matter.
+    QIcon::hasThemeIcon(QStringLiteral("window-close"));
 }
 
 void TApplication::AddForm(QWidget *form)

@@ -43,9 +43,11 @@ public:
     QString Title() const { return title_; }
     QWidget *MainForm() const { return mainForm_; }
 
-    // Nothing to prepare on this platform: title, icon and floating-point
-    // mode are taken when the object is constructed.
-    void Initialize() {}
+    // Title, icon and floating-point mode are taken when the object is
+    // constructed. This reads the desktop's icon theme, which the buttons'
+    // stock icons come from, while the program holds little memory (see
+    // application.cpp).
+    void Initialize();
 
     // Creates a form of class T, sets ref to it and takes ownership. The
     // first form created becomes the main form. When T's constructor throws,

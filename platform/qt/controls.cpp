@@ -1,10 +1,17 @@
 #include "controls.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFileInfo>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QPointer>
 #include <QStyle>
 #include <qdrawutil.h>
+
+#include <utility>
 
 #include "forms.h"
 
@@ -17,7 +24,73 @@ TForm *ParentForm(QWidget *w) {
     return nullptr;
 }
 
+// A button's stock icon: the style's standard icon, looked up the first time
+// the icon is drawn or asked about. The lookup goes through the desktop's
+// icon theme, and the first one in a process reads and parses the theme's
+// whole description (tens of kilobytes), which would otherwise hold up the
+// first appearance of the window. Nothing draws a button before its window
+// is shown, so the user sees the same icon either way.
+class StockIconEngine final : public QIconEngine {
+public:
+    StockIconEngine(QStyle::StandardPixmap which, QWidget *widget) : which_(which), widget_(widget) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    // Sizes here are in device pixels: QIcon scales the request itself.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, 1.0, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return Icon().name(); }
+    bool isNull() override { return Icon().isNull(); }
+    QString key() const override { return QStringLiteral("TBitBtnStockIcon"); }
+    QIconEngine *clone() const override { return new StockIconEngine(*this); }
+
+private:
+    const QIcon &Icon() {
+        if (!resolved_) {
+            resolved_ = true;
+            const QStyle *style = widget_ ? widget_->style() : QApplication::style();
+            icon_ = style->standardIcon(which_, nullptr, widget_);
+        }
+        return icon_;
+    }
+
+    QStyle::StandardPixmap which_;
+    QPointer<QWidget> widget_;
+    bool resolved_ = false;
+    QIcon icon_;
+};
+
+QIcon StockIcon(QStyle::StandardPixmap which, QWidget *widget) {
+    return QIcon(new StockIconEngine(which, widget));
+}
+
 }  // namespace
+
+QPixmap LoadPicture(const QString &fileName) {
+    const QString key = QStringLiteral("kestrano-picture:") + fileName;
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    QImageReader reader(fileName, QFileInfo(fileName).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull()) image = QImageReader(fileName).read();
+    if (image.isNull()) return {};
+    picture = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+QPixmap LoadPicture(const char *fileName) {
+    return LoadPicture(QString::fromUtf8(fileName));
+}
 
 // ---------------------------------------------------------------- TBevel
 
@@ -63,13 +136,13 @@ void TBitBtn::setKind(TBitBtnKind kind) {
     switch (kind) {
     case bkOK:
         setText(QStringLiteral("OK"));
-        setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this));
+        setIcon(StockIcon(QStyle::SP_DialogOkButton, this));
         modalResult_ = mrOk;
         setDefault(true);
         break;
     case bkClose:
         setText(QStringLiteral("&Close"));
-        setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton, nullptr, this));
+        setIcon(StockIcon(QStyle::SP_DialogCloseButton, this));
         modalResult_ = mrNone;
         break;
     case bkCustom:

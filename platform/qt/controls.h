@@ -12,6 +12,17 @@
 
 class TForm;
 
+// Reads a picture (a file or a compiled-in resource) in the format its name
+// ends with, the way the layout files' pictures are loaded. Qt, when it may
+// guess the format, first loads every installed image-format plug-in to ask
+// each one; naming the format lets the built-in PNG reader do the job alone.
+// A picture whose name does not match its contents is still read, by letting
+// Qt guess. The result is kept in the pixmap cache, so a picture used in
+// several places is read once. Null where there is no picture.
+QPixmap LoadPicture(const QString &fileName);
+// The same, for the layout files (their "pixmapfunction").
+QPixmap LoadPicture(const char *fileName);
+
 // A lowered rectangle drawn round a group of controls: shadow on the top and
 // left edges, highlight on the bottom and right (palette Dark and Light). It
 // takes no input and lets mouse clicks through.
@@ -51,6 +62,8 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 //   bkClose: "&Close", the style's close icon; a click closes its form.
 //   bkOK:    "OK", the style's OK icon, the form's default button; a click
 //            ends the form's modal showing with mrOk.
+// The style's icon is looked up the first time it is drawn or asked about,
+// not when the kind is set (see StockIcon in controls.cpp).
 // Enter and Space click a focused button in any window, and so does the
 // button's mnemonic letter typed without Alt while a button has the focus.
 //

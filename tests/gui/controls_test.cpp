@@ -1,10 +1,14 @@
 // The form and control layer on its own, with small forms built in code.
 #include "gui_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +101,38 @@ TEST(BitBtnTest, ClickFromCodeThrowsToTheCaller) {
     EXPECT_EQ(form.clicks, 2);
 }
 
+TEST(BitBtnTest, StockKindsDrawTheStylesOwnIcons) {
+    struct Case {
+        const char *name;
+        TBitBtn::TBitBtnKind kind;
+        QStyle::StandardPixmap icon;
+    };
+    const Case cases[] = {
+        {"bkOK",    TBitBtn::bkOK,    QStyle::SP_DialogOkButton},
+        {"bkClose", TBitBtn::bkClose, QStyle::SP_DialogCloseButton},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.resize(200, 40);
+        auto *stock = new TBitBtn(&parent);
+        stock->setKind(c.kind);
+        stock->setGeometry(0, 0, 100, 40);
+        // The same button given the style's icon directly.
+        auto *direct = new TBitBtn(&parent);
+        direct->setText(stock->text());
+        direct->setDefault(stock->isDefault());
+        direct->setIcon(direct->style()->standardIcon(c.icon, nullptr, direct));
+        direct->setGeometry(100, 0, 100, 40);
+
+        const QIcon expected = direct->icon();
+        EXPECT_EQ(stock->icon().availableSizes(), expected.availableSizes());
+        for (const QSize size : {QSize(16, 16), QSize(32, 32)})
+            EXPECT_EQ(stock->icon().pixmap(size).toImage(), expected.pixmap(size).toImage()) << size.width();
+        EXPECT_EQ(stock->grab().toImage(), direct->grab().toImage());
+    }
+}
+
 TEST(BitBtnTest, DialogCharMatchesMnemonicsOnly) {
     struct Case {
         const char *caption;
@@ -151,13 +187,50 @@ TEST(ImageTest, PictureIsDrawnAtItsOwnSizeFromTheTopLeft) {
 }
 
 TEST(ImageTest, ArtworkIsCompiledInAtItsSizes) {
-    const QImage emblem(":/icons/MAINICON.ico");
+    const QImage emblem(":/icons/MAINICON.png");
     ASSERT_FALSE(emblem.isNull());
     EXPECT_EQ(emblem.size(), QSize(32, 32));
     EXPECT_LE(emblem.colorCount(), 16);
     EXPECT_TRUE(emblem.hasAlphaChannel());
     EXPECT_EQ(emblem.pixelColor(0, 31).alpha(), 0);  // transparent corner
     EXPECT_EQ(QImage(":/icons/aboutglyph.png").size(), QSize(17, 17));
+}
+
+TEST(ImageTest, LoadPictureReadsByNameAndFallsBackToTheContents) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The emblem under a name that promises another format.
+    const QString misnamed = dir.filePath(QStringLiteral("emblem.jpg"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/icons/MAINICON.png"), misnamed));
+    const QString notAPicture = dir.filePath(QStringLiteral("text.png"));
+    {
+        QFile f(notAPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture\n");
+    }
+    struct Case {
+        QString name;
+        QSize size;  // empty: no picture
+    };
+    const Case cases[] = {
+        {QStringLiteral(":/icons/MAINICON.png"),   QSize(32, 32)},
+        {QStringLiteral(":/icons/aboutglyph.png"), QSize(17, 17)},
+        {misnamed,                                 QSize(32, 32)},
+        {notAPicture,                              QSize()},
+        {QStringLiteral(":/icons/missing.png"),    QSize()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QPixmap picture = LoadPicture(c.name);
+        EXPECT_EQ(picture.isNull(), c.size.isEmpty());
+        if (!c.size.isEmpty()) {
+            EXPECT_EQ(picture.size(), c.size);
+        }
+    }
+    // The same as Qt's own reading, and read once for all its users.
+    const QPixmap emblem = LoadPicture(":/icons/MAINICON.png");
+    EXPECT_EQ(emblem.toImage(), QPixmap(QStringLiteral(":/icons/MAINICON.png")).toImage());
+    EXPECT_EQ(LoadPicture(QStringLiteral(":/icons/MAINICON.png")).cacheKey(), emblem.cacheKey());
 }
 
 TEST(BevelTest, DrawnAsALoweredRectangle) {

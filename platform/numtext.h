@@ -71,7 +71,8 @@ double StrToFloat(std::string_view text, DecimalSeparator sep);
 // fraction zeros and a bare separator are dropped; "-" only when the rounded
 // value is not zero; no thousands separators. |x| >= 1e18 is written in
 // scientific form with at most 15 significant digits ("1E18", "1.5E20",
-// "-1E300", "1E-5" never arises). NaN is "NAN", an infinity "INF".
+// "-1E300"; the exponent is never negative there). NaN is "NAN", an
+// infinity "INF".
 std::string FormatFloat(double x, DecimalSeparator sep);
 
 // FormatFloat written into `out`, which must have room for FormatFloatMaxSize

@@ -66,14 +66,7 @@ TEST_F(AboutBoxTest, EveryControlSitsWhereTheLayoutPutsIt) {
     EXPECT_EQ(about.objectName(), "Aboutfrm");
     EXPECT_EQ(about.windowTitle(), "Aboutfrm");
     EXPECT_EQ(about.ClientArea()->size(), QSize(284, 138));
-    QStringList names;
-    for (const ControlCase &c : kAboutBox) {
-        ExpectControl(about.ClientArea(), c);
-        names << QString::fromLatin1(c.name);
-    }
-    for (QWidget *w : about.ClientArea()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        EXPECT_TRUE(names.contains(w->objectName())) << "stray control " << w->objectName().toStdString();
-    }
+    ExpectLayout(about.ClientArea(), kAboutBox);
 }
 
 TEST_F(AboutBoxTest, ShownModallyWithTheFocusOnOkAndAboveTheMainWindow) {

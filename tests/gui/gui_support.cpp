@@ -117,3 +117,14 @@ void ExpectControl(const QWidget *client, const ControlCase &c) {
     }
     }
 }
+
+void ExpectLayout(const QWidget *client, std::span<const ControlCase> controls) {
+    QStringList names;
+    for (const ControlCase &c : controls) {
+        ExpectControl(client, c);
+        names << QString::fromLatin1(c.name);
+    }
+    for (QWidget *w : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(names.contains(w->objectName())) << "stray control " << w->objectName().toStdString();
+    }
+}

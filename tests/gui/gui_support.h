@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,3 +54,6 @@ struct ControlCase {
 // direct children. Labels may be wider than designed (they grow to show
 // their text in the font in use) but keep their place and height.
 void ExpectControl(const QWidget *client, const ControlCase &c);
+// Every control of the table where it belongs, and no control the table
+// does not name.
+void ExpectLayout(const QWidget *client, std::span<const ControlCase> controls);

@@ -126,14 +126,7 @@ TEST_F(MainWindowTest, WindowHasItsCaptionClientAreaAndFont) {
 }
 
 TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
-    QStringList names;
-    for (const ControlCase &c : kMainWindow) {
-        ExpectControl(form.ClientArea(), c);
-        names << QString::fromLatin1(c.name);
-    }
-    for (QWidget *w : form.ClientArea()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        EXPECT_TRUE(names.contains(w->objectName())) << "stray control " << w->objectName().toStdString();
-    }
+    ExpectLayout(form.ClientArea(), kMainWindow);
 }
 
 TEST_F(MainWindowTest, TabWalksTheOrderSelectingWholeTextsAndWraps) {

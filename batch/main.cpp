@@ -142,7 +142,7 @@ int main(int argc, char **argv) {
     texts.dX = *options.dX;
     texts.dY = *options.dY;
     texts.dZ = *options.dZ;
-    BatchParameters params;
+    ShiftParameters params;
     ParameterField failed = ParameterField::BRadius;
     try {
         params = ReadParameters(texts, sep, &failed);
@@ -151,7 +151,7 @@ int main(int argc, char **argv) {
         return kStatusUsage;
     }
 
-    const RecordProcessor processor(params, sep, options.Full);
+    const RecordProcessor processor(PointPipeline(params, PointFormat{sep, options.Full}));
     Output output;
     bool allGood = true;
     if (options.Files.empty()) {

@@ -18,36 +18,7 @@ inline std::string_view NextField(const char *&p, const char *end) {
     return {start, static_cast<std::size_t>(p - start)};
 }
 
-double Read(std::string_view text, DecimalSeparator sep, ParameterField field,
-            ParameterField *failed) {
-    if (failed) *failed = field;
-    return StrToFloat(text, sep);
-}
-
 }  // namespace
-
-BatchParameters ReadParameters(const ParameterTexts &t, DecimalSeparator sep,
-                               ParameterField *failed) {
-    using F = ParameterField;
-    BatchParameters p;
-    p.B.EquatorRadius = Read(t.BRadius, sep, F::BRadius, failed);
-    p.B.InverseFlattening = Read(t.BInvF, sep, F::BInvF, failed);
-    p.A.EquatorRadius = Read(t.ARadius, sep, F::ARadius, failed);
-    p.A.InverseFlattening = Read(t.AInvF, sep, F::AInvF, failed);
-    p.Shift.dX = Read(t.dX, sep, F::dX, failed);
-    p.Shift.dY = Read(t.dY, sep, F::dY, failed);
-    p.Shift.dZ = Read(t.dZ, sep, F::dZ, failed);
-    return p;
-}
-
-void RecordProcessor::AppendResult(double value, std::string &out) const {
-    if (full_) {
-        out += FormatShortest(value, sep_);
-        return;
-    }
-    char text[FormatFloatMaxSize];
-    out.append(text, FormatFloatTo(text, value, sep_));
-}
 
 RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
                                     std::string &error) const {
@@ -73,17 +44,8 @@ RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
                                 ? "Expected latitude, longitude and height, found 1 field"
                                 : "Expected latitude, longitude and height, found 2 fields");
         }
-        TGeodeticPoint point;
-        point.Phi = StrToFloat(fields[0], sep_);
-        point.Lam = StrToFloat(fields[1], sep_);
-        point.Height = StrToFloat(fields[2], sep_);
-        const TGeodeticPoint result = TransformPoint(params_.A, params_.B, params_.Shift, point);
-
-        AppendResult(result.Phi, out);
-        out += '\t';
-        AppendResult(result.Lam, out);
-        out += '\t';
-        AppendResult(result.Height, out);
+        const TGeodeticPoint point = pipeline_.ReadPoint({fields[0], fields[1], fields[2]});
+        pipeline_.AppendResults(pipeline_.Shift(point), out);
     } catch (const Exception &e) {
         error = ErrorBoxText(e.Message());
         out += "# ";

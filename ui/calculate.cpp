@@ -1,31 +1,30 @@
 #include "calculate.h"
 
-#include "datumshift.h"
+#include "pipeline.h"
 
 CalculateOutput Calculate(const CalculateInput &in, DecimalSeparator sep)
 {
-    // Each conversion is its own statement: the first bad text in this order
-    // is the one reported.
-    TEllipsoid B;
-    B.EquatorRadius = StrToFloat(in.Edit7, sep);
-    B.InverseFlattening = StrToFloat(in.Edit8, sep);
-    TEllipsoid A;
-    A.EquatorRadius = StrToFloat(in.Edit19, sep);
-    A.InverseFlattening = StrToFloat(in.Edit20, sep);
-    TGeodeticPoint point;
-    point.Phi = StrToFloat(in.Edit1, sep);
-    point.Lam = StrToFloat(in.Edit2, sep);
-    point.Height = StrToFloat(in.Edit3, sep);
-    TGeocentricShift shift;
-    shift.dX = StrToFloat(in.Edit4, sep);
-    shift.dY = StrToFloat(in.Edit5, sep);
-    shift.dZ = StrToFloat(in.Edit6, sep);
+    // The window's reading order: both ellipsoids, the point, then the shift.
+    ParameterTexts texts;
+    texts.BRadius = in.Edit7;
+    texts.BInvF = in.Edit8;
+    texts.ARadius = in.Edit19;
+    texts.AInvF = in.Edit20;
+    texts.dX = in.Edit4;
+    texts.dY = in.Edit5;
+    texts.dZ = in.Edit6;
+    ShiftParameters params;
+    ReadEllipsoids(texts, sep, params);
+    const PointFormat format{sep};
+    const TGeodeticPoint point = ReadPoint({in.Edit1, in.Edit2, in.Edit3}, format);
+    ReadShift(texts, sep, params);
 
-    const TGeodeticPoint result = TransformPoint(A, B, shift, point);
+    const PointPipeline pipeline(params, format);
+    const TGeodeticPoint result = pipeline.Shift(point);
 
     CalculateOutput out;
-    out.Edit21 = FormatFloat(result.Phi, sep);
-    out.Edit22 = FormatFloat(result.Lam, sep);
-    out.Edit23 = FormatFloat(result.Height, sep);
+    pipeline.AppendLatitude(result.Phi, out.Edit21);
+    pipeline.AppendLongitude(result.Lam, out.Edit22);
+    pipeline.AppendHeight(result.Height, out.Edit23);
     return out;
 }

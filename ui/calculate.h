@@ -1,7 +1,8 @@
 #pragma once
 // The Calculate command without a window: ten input texts in, three result
-// texts out. The main window's Calculate button and the batch program both
-// run exactly this.
+// texts out. The main window's Calculate button runs this; it is the point
+// pipeline of pipeline.h with the parameters read on every press, the same
+// pipeline that kestrano-batch runs for each record.
 
 #include <string>
 #include <string_view>

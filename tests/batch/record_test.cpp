@@ -82,8 +82,8 @@ TEST(BatchRecord, MatchesCalculateCommand) {
 
     for (const ParameterCase &pc : parameterCases) {
         SCOPED_TRACE(pc.name);
-        const BatchParameters params = ReadParameters(pc.texts, pc.sep);
-        const RecordProcessor processor(params, pc.sep, false);
+        const ShiftParameters params = ReadParameters(pc.texts, pc.sep);
+        const RecordProcessor processor(PointPipeline(params, {pc.sep}));
         int mismatches = 0;
         std::string examples;
         for (int i = 0; i < 20000; ++i) {
@@ -113,7 +113,7 @@ TEST(BatchRecord, MatchesCalculateCommand) {
 
 TEST(BatchRecord, LineShapes) {
     const ParameterTexts texts{.dX = "-87", .dY = "-98", .dZ = "-121"};
-    const RecordProcessor processor(ReadParameters(texts, Dot), Dot, false);
+    const RecordProcessor processor(PointPipeline(ReadParameters(texts, Dot), {Dot}));
     const std::string P = "187197.73\t17995.28\t51.82";
     const std::string expectedFields = "# Expected latitude, longitude and height, found ";
     struct Case {
@@ -152,9 +152,9 @@ TEST(BatchRecord, LineShapes) {
 // --full writes texts that read back to exactly the computed doubles.
 TEST(BatchRecord, FullResultsReadBackExactly) {
     const ParameterTexts texts{.dX = "-87", .dY = "-98", .dZ = "-121"};
-    const BatchParameters params = ReadParameters(texts, Dot);
+    const ShiftParameters params = ReadParameters(texts, Dot);
     for (const DecimalSeparator sep : {Dot, Comma}) {
-        const RecordProcessor processor(params, sep, true);
+        const RecordProcessor processor(PointPipeline(params, {sep, true}));
         for (const double phi : {187200.0, -1234.5678, 0.0}) {
             const std::string line = Fixed(phi, 4, sep) + " 18000 12";
             const std::string out = ProcessLine(processor, line);
@@ -173,7 +173,7 @@ TEST(BatchRecord, FullResultsReadBackExactly) {
             }
         }
     }
-    const RecordProcessor processor(params, Dot, true);
+    const RecordProcessor processor(PointPipeline(params, {Dot, true}));
     EXPECT_EQ(ProcessLine(processor, "1e22 0 0"), "NAN\tNAN\tNAN");
 }
 

@@ -1,0 +1,76 @@
+#include "pipeline.h"
+
+namespace {
+
+// Each conversion is its own statement, so the first bad text in reading
+// order is the one reported, and `failed` names it.
+double Read(std::string_view text, DecimalSeparator sep, ParameterField field,
+            ParameterField *failed)
+{
+    if (failed)
+        *failed = field;
+    return StrToFloat(text, sep);
+}
+
+}  // namespace
+
+void ReadEllipsoids(const ParameterTexts &t, DecimalSeparator sep, ShiftParameters &p,
+                    ParameterField *failed)
+{
+    using F = ParameterField;
+    p.B.EquatorRadius = Read(t.BRadius, sep, F::BRadius, failed);
+    p.B.InverseFlattening = Read(t.BInvF, sep, F::BInvF, failed);
+    p.A.EquatorRadius = Read(t.ARadius, sep, F::ARadius, failed);
+    p.A.InverseFlattening = Read(t.AInvF, sep, F::AInvF, failed);
+}
+
+void ReadShift(const ParameterTexts &t, DecimalSeparator sep, ShiftParameters &p,
+               ParameterField *failed)
+{
+    using F = ParameterField;
+    p.Shift.dX = Read(t.dX, sep, F::dX, failed);
+    p.Shift.dY = Read(t.dY, sep, F::dY, failed);
+    p.Shift.dZ = Read(t.dZ, sep, F::dZ, failed);
+}
+
+ShiftParameters ReadParameters(const ParameterTexts &texts, DecimalSeparator sep,
+                               ParameterField *failed)
+{
+    ShiftParameters p;
+    ReadEllipsoids(texts, sep, p, failed);
+    ReadShift(texts, sep, p, failed);
+    return p;
+}
+
+TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format)
+{
+    TGeodeticPoint point;
+    point.Phi = StrToFloat(texts.Phi, format.Sep);
+    point.Lam = StrToFloat(texts.Lam, format.Sep);
+    point.Height = StrToFloat(texts.Height, format.Sep);
+    return point;
+}
+
+TGeodeticPoint PointPipeline::Shift(const TGeodeticPoint &point) const
+{
+    return TransformPoint(params_.A, params_.B, params_.Shift, point);
+}
+
+void PointPipeline::AppendNumber(double value, std::string &out) const
+{
+    if (format_.Full) {
+        out += FormatShortest(value, format_.Sep);
+        return;
+    }
+    char text[FormatFloatMaxSize];
+    out.append(text, FormatFloatTo(text, value, format_.Sep));
+}
+
+void PointPipeline::AppendResults(const TGeodeticPoint &result, std::string &out) const
+{
+    AppendLatitude(result.Phi, out);
+    out += '\t';
+    AppendLongitude(result.Lam, out);
+    out += '\t';
+    AppendHeight(result.Height, out);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The road of one point from texts to texts, shared by the main window's
+// Calculate command and every record of kestrano-batch: read the shift
+// parameters, read a point, shift it, write the results. The window reads
+// the parameters on every press, the batch program once at start; both then
+// run the same PointPipeline.
+
+#include <string>
+#include <string_view>
+
+#include "datumshift.h"
+#include "numtext.h"
+
+// The shift parameters: both ellipsoids and the geocentric translation.
+struct ShiftParameters {
+    TEllipsoid A;
+    TEllipsoid B;
+    TGeocentricShift Shift;
+};
+
+// The texts of the seven parameters, named as the window names them. The
+// ellipsoids default to the window's initial texts; the shift has none.
+struct ParameterTexts {
+    std::string_view BRadius = "6378137";  // Edit7
+    std::string_view BInvF = "298";        // Edit8
+    std::string_view ARadius = "6378388";  // Edit19
+    std::string_view AInvF = "297";        // Edit20
+    std::string_view dX;                   // Edit4
+    std::string_view dY;                   // Edit5
+    std::string_view dZ;                   // Edit6
+};
+
+// Which parameter text a reading failure belongs to.
+enum class ParameterField { BRadius, BInvF, ARadius, AInvF, dX, dY, dZ };
+
+// Reads B's radius and inverse flattening, then A's, into `p`, in that order.
+// @exception EConvertError, EOverflow for the first text that does not
+//            convert; `failed` (when given) is set to its field before the throw.
+void ReadEllipsoids(const ParameterTexts &texts, DecimalSeparator sep, ShiftParameters &p,
+                    ParameterField *failed = nullptr);
+// Reads dX, dY, dZ into `p`, in that order; failures as ReadEllipsoids.
+void ReadShift(const ParameterTexts &texts, DecimalSeparator sep, ShiftParameters &p,
+               ParameterField *failed = nullptr);
+// ReadEllipsoids, then ReadShift: all seven, for a caller that holds no point yet.
+ShiftParameters ReadParameters(const ParameterTexts &texts, DecimalSeparator sep,
+                               ParameterField *failed = nullptr);
+
+// The three texts of one point, in reading order.
+struct PointTexts {
+    std::string_view Phi;     // latitude
+    std::string_view Lam;     // longitude
+    std::string_view Height;  // meters
+};
+
+// How point texts are read and written.
+struct PointFormat {
+    DecimalSeparator Sep;
+    // Results as the shortest text that reads back to the same double,
+    // instead of at most two decimals.
+    bool Full = false;
+};
+
+// Reads latitude, longitude and height (arc-seconds, arc-seconds, meters),
+// in that order.
+// @exception EConvertError, EOverflow for the first text that does not convert
+TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format);
+
+// One point's way through the shift; immutable, so one pipeline can serve
+// any number of threads.
+class PointPipeline {
+public:
+    PointPipeline(const ShiftParameters &params, const PointFormat &format)
+        : params_(params), format_(format) {}
+
+    TGeodeticPoint ReadPoint(const PointTexts &texts) const { return ::ReadPoint(texts, format_); }
+
+    // The point on ellipsoid B.
+    // @exception EZeroDivide, EOverflow, EInvalidOp for a fault in the shift
+    TGeodeticPoint Shift(const TGeodeticPoint &point) const;
+
+    // Appends one result's text to `out`.
+    void AppendLatitude(double phi, std::string &out) const { AppendNumber(phi, out); }
+    void AppendLongitude(double lam, std::string &out) const { AppendNumber(lam, out); }
+    void AppendHeight(double height, std::string &out) const { AppendNumber(height, out); }
+
+    // Appends latitude, longitude and height joined by tabs.
+    void AppendResults(const TGeodeticPoint &result, std::string &out) const;
+
+    const ShiftParameters &Parameters() const { return params_; }
+    const PointFormat &Format() const { return format_; }
+
+private:
+    void AppendNumber(double value, std::string &out) const;
+
+    ShiftParameters params_;
+    PointFormat format_;
+};

@@ -135,10 +135,10 @@ int main(int argc, char **argv) {
     }
 
     ParameterTexts texts;
-    texts.BRadius = options.BRadius;
-    texts.BInvF = options.BInvF;
-    texts.ARadius = options.ARadius;
-    texts.AInvF = options.AInvF;
+    if (options.BRadius) texts.BRadius = *options.BRadius;
+    if (options.BInvF) texts.BInvF = *options.BInvF;
+    if (options.ARadius) texts.ARadius = *options.ARadius;
+    if (options.AInvF) texts.AInvF = *options.AInvF;
     texts.dX = *options.dX;
     texts.dY = *options.dY;
     texts.dZ = *options.dZ;

@@ -3,50 +3,140 @@
 #include <string_view>
 
 const char *const kUsage =
-    "Usage: kestrano-batch --dx TEXT --dy TEXT --dz TEXT [OPTION...] [FILE...]\n"
-    "Shifts points from ellipsoid A to ellipsoid B with the standard\n"
+    "Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE) [OPTION...] [FILE...]\n"
+    "       kestrano-batch --list-ops SOURCE-CRS TARGET-CRS\n"
+    "Shifts points from datum A to datum B: by default with the standard\n"
     "three-parameter Molodensky formulas.\n"
     "\n"
-    "Each input line holds latitude and longitude (arc-seconds) and height\n"
-    "(meters), separated by blanks or tabs; further fields are copied to the\n"
-    "output. Blank lines and lines starting with '#' are written back. Every\n"
-    "input line gives exactly one output line; a failed point gives '# ' and\n"
-    "the error, which is also reported on standard error.\n"
+    "Each input line holds latitude, longitude and height (meters), separated\n"
+    "by blanks or tabs; further fields are copied to the output. Blank lines\n"
+    "and lines starting with '#' are written back. Every input line gives\n"
+    "exactly one output line; a failed point gives '# ' and the error, which\n"
+    "is also reported on standard error.\n"
     "\n"
-    "  --dx TEXT, --dy TEXT, --dz TEXT  shift from datum A to datum B (meters)\n"
-    "  --a-radius TEXT      equator radius of ellipsoid A (default 6378388)\n"
-    "  --a-invf TEXT        inverse flattening of ellipsoid A (default 297)\n"
-    "  --b-radius TEXT      equator radius of ellipsoid B (default 6378137)\n"
-    "  --b-invf TEXT        inverse flattening of ellipsoid B (default 298)\n"
-    "  --decimal-separator CHAR  for reading and writing numbers\n"
-    "                       (default: the locale's, LC_NUMERIC)\n"
-    "  --full               write every result as the shortest text that reads\n"
-    "                       back exactly, instead of at most two decimals\n"
+    "The shift:\n"
+    "  --dx TEXT, --dy TEXT, --dz TEXT\n"
+    "                       geocentric shift from datum A to datum B (meters)\n"
+    "                       e.g. --dx -87 --dy -98 --dz -121\n"
+    "  --op CODE            shift and both ellipsoids from a registry operation\n"
+    "                       (a geocentric translation), e.g. --op EPSG:1133\n"
+    "  --list-ops SOURCE-CRS TARGET-CRS\n"
+    "                       list the geocentric translations between two\n"
+    "                       geographic CRS, both ways, and exit\n"
+    "                       e.g. --list-ops EPSG:4230 EPSG:4326\n"
+    "Ellipsoids (A defaults to 6378388 / 297, B to 6378137 / 298):\n"
+    "  --a-radius TEXT      equator radius of ellipsoid A, e.g. --a-radius 6378388\n"
+    "  --a-invf TEXT        inverse flattening of ellipsoid A, e.g. --a-invf 297\n"
+    "  --b-radius TEXT      equator radius of ellipsoid B, e.g. --b-radius 6378137\n"
+    "  --b-invf TEXT        inverse flattening of ellipsoid B,\n"
+    "                       e.g. --b-invf 298.257223563\n"
+    "  --a-ellipsoid CODE   ellipsoid A from the registry, e.g. --a-ellipsoid EPSG:7022\n"
+    "  --b-ellipsoid CODE   ellipsoid B from the registry, e.g. --b-ellipsoid EPSG:7030\n"
+    "The computation:\n"
+    "  --method NAME        standard (default), abridged (abridged Molodensky)\n"
+    "                       or geocentric (exact geocentric translation),\n"
+    "                       e.g. --method geocentric\n"
+    "  --inverse            shift from B to A instead, e.g. --op EPSG:1133 --inverse\n"
+    "  --compare            add a field after the results: the distance (meters)\n"
+    "                       from the exact geocentric translation, e.g. --compare\n"
+    "  --threads N          threads to shift with (default: one per processor),\n"
+    "                       e.g. --threads 1\n"
+    "Number texts:\n"
+    "  --angles UNIT        input angles in arcsec (default), deg or dms,\n"
+    "                       e.g. --angles dms reads 53d48'33.82\"N or 53:48:33.82\n"
+    "  --out-angles UNIT    output angles in arcsec, deg or dms (default: as\n"
+    "                       input), e.g. --out-angles deg\n"
+    "  --decimals N         decimals written, 0 to 17 (default: 2 for arcsec,\n"
+    "                       8 for deg, 4 seconds for dms; heights use the same),\n"
+    "                       e.g. --decimals 3\n"
+    "  --full               write every number as the shortest text that reads\n"
+    "                       back exactly (overrides --decimals), e.g. --full\n"
+    "  --decimal-separator CHAR\n"
+    "                       for reading and writing numbers (default: the\n"
+    "                       locale's, LC_NUMERIC), e.g. --decimal-separator ,\n"
     "  --help               show this text\n"
     "\n"
     "With no FILE, or when FILE is -, standard input is read.\n"
     "Exit status: 0 all points converted, 1 a point or a file failed,\n"
-    "2 bad command line or parameter.\n";
+    "2 bad command line, parameter or registry code.\n";
+
+namespace {
+
+struct ValueOption {
+    std::string_view name;
+    std::optional<std::string> BatchOptions::*field;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--dx", &BatchOptions::dX},
+    {"--dy", &BatchOptions::dY},
+    {"--dz", &BatchOptions::dZ},
+    {"--a-radius", &BatchOptions::ARadius},
+    {"--a-invf", &BatchOptions::AInvF},
+    {"--b-radius", &BatchOptions::BRadius},
+    {"--b-invf", &BatchOptions::BInvF},
+    {"--op", &BatchOptions::Operation},
+    {"--a-ellipsoid", &BatchOptions::AEllipsoid},
+    {"--b-ellipsoid", &BatchOptions::BEllipsoid},
+    {"--method", &BatchOptions::Method},
+    {"--angles", &BatchOptions::Angles},
+    {"--out-angles", &BatchOptions::OutAngles},
+    {"--decimals", &BatchOptions::Decimals},
+    {"--threads", &BatchOptions::Threads},
+    {"--decimal-separator", &BatchOptions::DecimalSeparator},
+};
+
+struct FlagOption {
+    std::string_view name;
+    bool BatchOptions::*field;
+};
+
+constexpr FlagOption kFlagOptions[] = {
+    {"--inverse", &BatchOptions::Inverse},
+    {"--compare", &BatchOptions::Compare},
+    {"--full", &BatchOptions::Full},
+    {"--help", &BatchOptions::Help},
+};
+
+// The combinations that cannot be meant: two sources for one parameter.
+std::string CheckCombinations(const BatchOptions &o) {
+    if (o.Operation) {
+        for (const auto &[given, name] :
+             {std::pair{o.dX.has_value(), "--dx"}, {o.dY.has_value(), "--dy"},
+              {o.dZ.has_value(), "--dz"}, {o.ARadius.has_value(), "--a-radius"},
+              {o.AInvF.has_value(), "--a-invf"}, {o.BRadius.has_value(), "--b-radius"},
+              {o.BInvF.has_value(), "--b-invf"}, {o.AEllipsoid.has_value(), "--a-ellipsoid"},
+              {o.BEllipsoid.has_value(), "--b-ellipsoid"}}) {
+            if (given) {
+                return std::string("--op gives the shift and both ellipsoids; it cannot be "
+                                   "combined with ") +
+                       name;
+            }
+        }
+    }
+    if (o.AEllipsoid && (o.ARadius || o.AInvF)) {
+        return "--a-ellipsoid cannot be combined with --a-radius or --a-invf";
+    }
+    if (o.BEllipsoid && (o.BRadius || o.BInvF)) {
+        return "--b-ellipsoid cannot be combined with --b-radius or --b-invf";
+    }
+    if (!o.ListOperations.empty() && !o.Files.empty()) {
+        return "--list-ops takes no input files";
+    }
+    if (o.Help || !o.ListOperations.empty() || o.Operation) return {};
+    for (const auto &[given, name] :
+         {std::pair{o.dX.has_value(), "--dx"}, {o.dY.has_value(), "--dy"},
+          {o.dZ.has_value(), "--dz"}}) {
+        if (!given) return std::string("missing option ") + name + " (or --op CODE)";
+    }
+    return {};
+}
+
+}  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
     ParsedCommandLine result;
     BatchOptions &o = result.Options;
-
-    struct ValueOption {
-        std::string_view name;
-        std::string *plain;
-        std::optional<std::string> *optional;
-    };
-    const ValueOption valueOptions[] = {
-        {"--dx", nullptr, &o.dX},
-        {"--dy", nullptr, &o.dY},
-        {"--dz", nullptr, &o.dZ},
-        {"--a-radius", &o.ARadius, nullptr},
-        {"--a-invf", &o.AInvF, nullptr},
-        {"--b-radius", &o.BRadius, nullptr},
-        {"--b-invf", &o.BInvF, nullptr},
-        {"--decimal-separator", nullptr, &o.DecimalSeparator},
-    };
 
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -62,17 +152,31 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
         const std::size_t eq = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, eq);
 
-        if (name == "--help" || name == "--full") {
+        const FlagOption *flag = nullptr;
+        for (const FlagOption &candidate : kFlagOptions) {
+            if (candidate.name == name) flag = &candidate;
+        }
+        if (flag) {
             if (eq != std::string::npos) {
                 result.Error = "option " + std::string(name) + " takes no value";
                 return result;
             }
-            (name == "--help" ? o.Help : o.Full) = true;
+            o.*(flag->field) = true;
+            continue;
+        }
+
+        if (name == "--list-ops") {
+            if (eq != std::string::npos || i + 2 >= args.size()) {
+                result.Error = "option --list-ops needs two CRS codes: --list-ops SOURCE TARGET";
+                return result;
+            }
+            o.ListOperations = {args[i + 1], args[i + 2]};
+            i += 2;
             continue;
         }
 
         const ValueOption *option = nullptr;
-        for (const ValueOption &candidate : valueOptions) {
+        for (const ValueOption &candidate : kValueOptions) {
             if (candidate.name == name) option = &candidate;
         }
         if (!option) {
@@ -88,20 +192,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
             result.Error = "option " + std::string(name) + " needs a value";
             return result;
         }
-        if (option->plain) {
-            *option->plain = std::move(value);
-        } else {
-            *option->optional = std::move(value);
-        }
+        o.*(option->field) = std::move(value);
     }
 
-    if (!o.Help) {
-        for (const ValueOption &required : {valueOptions[0], valueOptions[1], valueOptions[2]}) {
-            if (!required.optional->has_value()) {
-                result.Error = "missing option " + std::string(required.name);
-                return result;
-            }
-        }
-    }
+    result.Error = CheckCombinations(o);
     return result;
 }

@@ -1,0 +1,98 @@
+#pragma once
+// Shifting blocks of lines on several threads while the calling thread reads
+// and writes: blocks are handed back in input order, so the output is the
+// same byte for byte whatever the number of threads.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// A run of consecutive input lines and, once worked on, what they gave.
+struct LineBlock {
+    // What a line gave besides its output line: a failure or a warning for
+    // standard error, by the line's index in this block.
+    struct Event {
+        std::uint32_t Line;
+        bool Warning;
+        std::string Text;
+    };
+
+    std::string Text;                 // the lines without their "\n", back to back
+    std::vector<std::uint32_t> Ends;  // where each line ends in Text
+    std::string Output;               // one output line per input line, each with its "\n"
+    std::vector<Event> Events;        // in line order
+
+    std::size_t Lines() const { return Ends.size(); }
+    std::string_view Line(std::size_t i) const {
+        const std::uint32_t begin = i == 0 ? 0 : Ends[i - 1];
+        return std::string_view(Text).substr(begin, Ends[i] - begin);
+    }
+    void AddLine(std::string_view line) {
+        Text += line;
+        Ends.push_back(static_cast<std::uint32_t>(Text.size()));
+    }
+    // Keeps the buffers' capacity for the next use.
+    void Clear() {
+        Text.clear();
+        Ends.clear();
+        Output.clear();
+        Events.clear();
+    }
+};
+
+// A fixed set of worker threads and a bounded ring of blocks: at most
+// 2 x threads blocks are in flight, so memory stays bounded however long the
+// input is.
+class BlockPipeline {
+public:
+    // `work` runs on a worker thread, on one block at a time, and must only
+    // touch that block (and state it only reads). `emit` runs on the thread
+    // that calls Submit and Drain, once per block, in submission order.
+    BlockPipeline(unsigned threads, std::function<void(LineBlock &)> work,
+                  std::function<void(LineBlock &)> emit);
+    ~BlockPipeline();
+    BlockPipeline(const BlockPipeline &) = delete;
+    BlockPipeline &operator=(const BlockPipeline &) = delete;
+
+    // The block to fill next.
+    LineBlock &Current() { return slots_[fill_]->Block; }
+    // Hands Current() to the workers and emits every block that is done,
+    // waiting for the oldest when the ring is full.
+    void Submit();
+    // Submits Current() if it holds lines, then waits for and emits every
+    // block in flight.
+    void Drain();
+
+private:
+    struct Slot {
+        LineBlock Block;
+        bool Done = false;
+    };
+    void Worker();
+    void EmitOldest(bool wait);
+
+    std::function<void(LineBlock &)> work_;
+    std::function<void(LineBlock &)> emit_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::size_t fill_ = 0;      // slot being filled
+    std::size_t oldest_ = 0;    // oldest slot in flight
+    std::size_t inFlight_ = 0;  // submitted, not yet emitted
+
+    std::mutex mutex_;
+    std::condition_variable workReady_;
+    std::condition_variable blockDone_;
+    std::deque<Slot *> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The number of processors this process may run on (at least 1).
+unsigned AvailableProcessors();

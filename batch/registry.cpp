@@ -170,7 +170,14 @@ struct Registry::Impl {
     static void Log(void *data, int level, const char *message) {
         if (level > PJ_LOG_ERROR || !message) return;
         try {
-            static_cast<Impl *>(data)->LastProjMessage = message;
+            // PROJ starts its messages with the name of the function that
+            // failed ("proj_create_from_database: "), which tells a user nothing.
+            std::string_view text = message;
+            const std::size_t colon = text.find(": ");
+            if (text.rfind("proj_", 0) == 0 && colon != std::string_view::npos &&
+                text.substr(0, colon).find(' ') == std::string_view::npos)
+                text.remove_prefix(colon + 2);
+            static_cast<Impl *>(data)->LastProjMessage = text;
         } catch (...) {
             // A diagnostic that cannot be stored is dropped; PROJ must not see an exception.
         }

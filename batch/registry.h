@@ -65,7 +65,7 @@ struct RegistryOperation {
 // One session with the registry. Owns a PROJ context, so one object must not
 // be used from two threads at once; separate objects are independent.
 // PROJ's own diagnostics are kept off stderr: every failure reaches the caller
-// as a RegistryError.
+// as a RegistryError. A moved-from Registry may only be destroyed or assigned to.
 class Registry {
 public:
     // Opens PROJ's database. @exception RegistryError when it cannot be opened.

@@ -1,10 +1,10 @@
 // Registry lookups through PROJ's C API.
 //
 // Sources: IOGP, Geomatics Guidance Note 7-2 (Coordinate Conversions and
-// Transformations including Formulas), section 4.4.4 for the geocentric
-// translation methods (EPSG 9603, 1031, 1035) and section 1.2 / the
-// ellipsoid table for the relation 1/f = a / (a - b); PROJ's C API reference
-// (proj.org, "C API for ISO-19111 functionality") for the calls.
+// Transformations including Formulas): the geocentric translation methods
+// (EPSG 9603, 1031 and 1035, three translations along the geocentric axes)
+// and the ellipsoid relation f = (a - b) / a, so 1/f = a / (a - b); PROJ's C
+// API reference (proj.org, "C API for ISO-19111 functionality") for the calls.
 
 #include "registry.h"
 

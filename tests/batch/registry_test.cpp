@@ -1,0 +1,304 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "registry.h"
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// One registry for the whole suite: opening PROJ's database is the slow part.
+class RegistryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registry_ = std::make_unique<Registry>(); }
+    static void TearDownTestSuite() { registry_.reset(); }
+    static Registry &R() { return *registry_; }
+
+private:
+    static inline std::unique_ptr<Registry> registry_;
+};
+
+std::vector<std::string> Codes(const std::vector<RegistryOperation> &ops) {
+    std::vector<std::string> codes;
+    for (const RegistryOperation &op : ops) codes.push_back(op.Code);
+    return codes;
+}
+
+bool Has(const std::vector<std::string> &codes, const std::string &code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The message of the RegistryError that `lookup` throws, or a note that it threw none.
+template <typename Lookup>
+std::string ErrorOf(Lookup lookup) {
+    try {
+        lookup();
+    } catch (const RegistryError &e) {
+        return e.Message();
+    }
+    return "<no RegistryError>";
+}
+
+TEST_F(RegistryTest, Ed50ToWgs84TakesTheRegisteredValuesExactly) {
+    const RegistryOperation op = R().Operation("EPSG:1133");
+    EXPECT_EQ(op.Code, "EPSG:1133");
+    EXPECT_EQ(op.Name, "ED50 to WGS 84 (1)");
+    EXPECT_EQ(op.MethodCode, "9603");
+    EXPECT_EQ(op.MethodName, "Geocentric translations (geog2D domain)");
+    EXPECT_EQ(op.Shift.dX, -87.0);
+    EXPECT_EQ(op.Shift.dY, -98.0);
+    EXPECT_EQ(op.Shift.dZ, -121.0);
+    EXPECT_EQ(op.SourceCrs, "EPSG:4230");
+    EXPECT_EQ(op.TargetCrs, "EPSG:4326");
+    EXPECT_EQ(op.A.Code, "EPSG:7022");
+    EXPECT_EQ(op.A.Name, "International 1924");
+    EXPECT_EQ(op.A.Ellipsoid.EquatorRadius, 6378388.0);
+    EXPECT_EQ(op.A.Ellipsoid.InverseFlattening, 297.0);
+    // The target is the WGS 84 datum ensemble: its ellipsoid still comes through.
+    EXPECT_EQ(op.B.Code, "EPSG:7030");
+    EXPECT_EQ(op.B.Ellipsoid.EquatorRadius, 6378137.0);
+    EXPECT_EQ(op.B.Ellipsoid.InverseFlattening, 298.257223563);
+    EXPECT_EQ(op.Accuracy, 10.0);
+    EXPECT_TRUE(op.Area.Known);
+    EXPECT_EQ(op.Area.West, -9.56);
+    EXPECT_EQ(op.Area.South, 34.88);
+    EXPECT_EQ(op.Area.East, 31.59);
+    EXPECT_EQ(op.Area.North, 71.21);
+    EXPECT_NE(op.Area.Name.find("Switzerland"), std::string::npos) << op.Area.Name;
+    EXPECT_FALSE(op.Deprecated);
+}
+
+TEST_F(RegistryTest, OtherAcceptedTranslations) {
+    // Geocentric domain (method 1031): both CRSs are geocentric, the
+    // ellipsoids come from their datums all the same.
+    const RegistryOperation geocentric = R().Operation("EPSG:7817");
+    EXPECT_EQ(geocentric.MethodCode, "1031");
+    EXPECT_EQ(geocentric.A.Code, "EPSG:7024");  // Krassowsky 1940
+    EXPECT_EQ(geocentric.B.Code, "EPSG:7019");  // GRS 1980
+    // A deprecated operation is still returned, marked as such; the
+    // authority is matched without regard to case.
+    const RegistryOperation deprecated = R().Operation("epsg:1115");
+    EXPECT_EQ(deprecated.Code, "EPSG:1115");
+    EXPECT_TRUE(deprecated.Deprecated);
+    // A registered box that crosses 180° comes through with West > East.
+    const RegistryOperation fiji = R().Operation("EPSG:15875");
+    EXPECT_TRUE(fiji.Area.Known);
+    EXPECT_GT(fiji.Area.West, fiji.Area.East);
+    EXPECT_TRUE(fiji.Area.Contains(-17.8, 178.0));
+    EXPECT_TRUE(fiji.Area.Contains(-16.5, -179.9));
+}
+
+TEST_F(RegistryTest, RefusedOperationsAreNamedWithTheirMethod) {
+    struct Case {
+        const char *code;
+        std::vector<std::string> pieces;  // all must appear in the message
+    };
+    const std::string only = "only geocentric translations (EPSG:9603, 1031, 1035) can be used";
+    const Case cases[] = {
+        {"EPSG:1612", {"EPSG:1612 (ED50 to WGS 84 (23)) uses the method Position Vector "
+                       "transformation (geog2D domain) (EPSG:9606); " + only}},
+        {"EPSG:1313", {"EPSG:1313 (NAD27 to NAD83 (4)) uses the method NTv2 (EPSG:9615)", only}},
+        {"EPSG:15851", {"EPSG:15851 (NAD27 to WGS 84 (79))", "NADCON (EPSG:9613)", only}},
+        {"EPSG:16031",
+         {"EPSG:16031 (UTM zone 31N) is a conversion", "Transverse Mercator (EPSG:9807)", only}},
+        {"EPSG:8047", {"EPSG:8047 (ED50 to WGS 84 (15)) is a concatenated operation", only}},
+        {"EPSG:4326", {"EPSG:4326 (WGS 84) is a geographic CRS, not a coordinate operation"}},
+        {"EPSG:7022",
+         {"EPSG:7022 (International 1924) is an ellipsoid, not a coordinate operation"}},
+        {"EPSG:99999999", {"unknown code EPSG:99999999"}},
+        {"1133", {"'1133' is not a registry code", "AUTHORITY:CODE"}},
+        {"EPSG:", {"'EPSG:' is not a registry code"}},
+        {":1133", {"':1133' is not a registry code"}},
+        {"", {"'' is not a registry code"}},
+        {"EPSG:abc", {"'EPSG:abc' is not a registry code: EPSG codes are whole numbers"}},
+        {"EPSG: 1133", {"'EPSG: 1133' is not a registry code"}},
+        {"NOSUCH:1", {"'NOSUCH:1' is not a registry code: unknown authority 'NOSUCH'", "EPSG"}},
+    };
+    for (const Case &c : cases) {
+        const std::string message = ErrorOf([&] { R().Operation(c.code); });
+        for (const std::string &piece : c.pieces)
+            EXPECT_NE(message.find(piece), std::string::npos)
+                << "code '" << c.code << "'\n  message: " << message << "\n  lacks: " << piece;
+    }
+}
+
+TEST_F(RegistryTest, Ellipsoids) {
+    // Stored with a and 1/f.
+    const RegistryEllipsoid international = R().Ellipsoid("EPSG:7022");
+    EXPECT_EQ(international.Name, "International 1924");
+    EXPECT_EQ(international.Ellipsoid.EquatorRadius, 6378388.0);
+    EXPECT_EQ(international.Ellipsoid.InverseFlattening, 297.0);
+
+    // Stored with a and b: 1/f is exactly a / (a - b) in doubles.
+    const RegistryEllipsoid clarke = R().Ellipsoid("EPSG:7008");
+    const double a = 6378206.4;
+    const double b = 6356583.8;
+    EXPECT_EQ(clarke.Code, "EPSG:7008");
+    EXPECT_EQ(clarke.Ellipsoid.EquatorRadius, a);
+    EXPECT_EQ(clarke.Ellipsoid.InverseFlattening, a / (a - b));
+
+    // Stored in Clarke's feet (a 20926348 ft, b 20855233 ft): converted to
+    // meters first, 1/f from the converted axes.
+    const RegistryEllipsoid feet = R().Ellipsoid("EPSG:7007");
+    const double footInMeters = 0.3047972654;
+    const double aMeters = 20926348.0 * footInMeters;
+    const double bMeters = 20855233.0 * footInMeters;
+    EXPECT_EQ(feet.Ellipsoid.EquatorRadius, aMeters);
+    EXPECT_EQ(feet.Ellipsoid.InverseFlattening, aMeters / (aMeters - bMeters));
+}
+
+TEST_F(RegistryTest, RefusedEllipsoids) {
+    struct Case {
+        const char *code;
+        const char *piece;
+    };
+    const Case cases[] = {
+        {"EPSG:7035", "the ellipsoid EPSG:7035 (Sphere) is a sphere; the shift formulas divide "
+                      "by the flattening"},
+        {"EPSG:7048", "EPSG:7048 (GRS 1980 Authalic Sphere) is a sphere"},
+        {"EPSG:1133", "EPSG:1133 (ED50 to WGS 84 (1)) is a transformation, not an ellipsoid"},
+        {"EPSG:99999999", "unknown code EPSG:99999999: the registry has no ellipsoid"},
+        {"EPSG:7O22", "'EPSG:7O22' is not a registry code"},
+    };
+    for (const Case &c : cases) {
+        const std::string message = ErrorOf([&] { R().Ellipsoid(c.code); });
+        EXPECT_NE(message.find(c.piece), std::string::npos)
+            << "code '" << c.code << "'\n  message: " << message;
+    }
+}
+
+TEST_F(RegistryTest, OperationsBetweenEd50AndWgs84) {
+    const std::vector<RegistryOperation> ops = R().OperationsBetween("EPSG:4230", "EPSG:4326");
+    const std::vector<std::string> codes = Codes(ops);
+    ASSERT_GT(ops.size(), 10u);
+    for (const char *code : {"EPSG:1133", "EPSG:1134", "EPSG:1145", "EPSG:1275", "EPSG:15964"})
+        EXPECT_TRUE(Has(codes, code)) << code;
+    // Seven-parameter, concatenated and grid operations between the same CRSs stay out.
+    for (const char *code : {"EPSG:1612", "EPSG:1311", "EPSG:8047"})
+        EXPECT_FALSE(Has(codes, code)) << code;
+    for (const RegistryOperation &op : ops) {
+        EXPECT_TRUE(op.MethodCode == "9603" || op.MethodCode == "1031" || op.MethodCode == "1035")
+            << op.Code << " " << op.MethodCode;
+        EXPECT_EQ(op.SourceCrs, "EPSG:4230") << op.Code;
+        EXPECT_EQ(op.TargetCrs, "EPSG:4326") << op.Code;
+    }
+    // By numeric code: EPSG:15964 comes after EPSG:1985, although "15" < "19".
+    const auto at = [&](const char *code) { return std::find(codes.begin(), codes.end(), code); };
+    EXPECT_LT(at("EPSG:1985"), at("EPSG:15964"));
+    EXPECT_TRUE(std::is_sorted(ops.begin(), ops.end(), [](const auto &x, const auto &y) {
+        return std::stoi(x.Code.substr(5)) < std::stoi(y.Code.substr(5));
+    }));
+
+    // Asked the other way round, the same operations are found, as
+    // registered (from ED50 to WGS 84), not turned round.
+    const std::vector<RegistryOperation> reversed = R().OperationsBetween("EPSG:4326", "EPSG:4230");
+    EXPECT_EQ(Codes(reversed), codes);
+    for (const RegistryOperation &op : reversed) EXPECT_EQ(op.SourceCrs, "EPSG:4230") << op.Code;
+}
+
+TEST_F(RegistryTest, OperationsBetweenIncludeDeprecatedOnes) {
+    const std::vector<RegistryOperation> ops = R().OperationsBetween("EPSG:4209", "EPSG:4326");
+    std::vector<std::string> deprecated;
+    for (const RegistryOperation &op : ops)
+        if (op.Deprecated) deprecated.push_back(op.Code);
+    EXPECT_EQ(deprecated, (std::vector<std::string>{"EPSG:1115", "EPSG:1119"}));
+    EXPECT_TRUE(Has(Codes(ops), "EPSG:1113"));
+}
+
+TEST_F(RegistryTest, OperationsBetweenNeedsTwoGeographicCrs) {
+    struct Case {
+        const char *src, *tgt;
+        const char *piece;
+    };
+    const Case cases[] = {
+        {"EPSG:4326", "EPSG:32631", "EPSG:32631 (WGS 84 / UTM zone 31N) is a projected CRS, not a "
+                                    "geographic CRS"},
+        {"EPSG:4978", "EPSG:4230", "EPSG:4978 (WGS 84) is a geocentric CRS, not a geographic CRS"},
+        {"EPSG:1133", "EPSG:4326", "EPSG:1133 (ED50 to WGS 84 (1)) is a transformation, not a CRS"},
+        {"EPSG:4230", "EPSG:99999999", "unknown code EPSG:99999999: the registry has no CRS"},
+        {"4230", "EPSG:4326", "'4230' is not a registry code"},
+    };
+    for (const Case &c : cases) {
+        const std::string message = ErrorOf([&] { R().OperationsBetween(c.src, c.tgt); });
+        EXPECT_NE(message.find(c.piece), std::string::npos)
+            << c.src << " " << c.tgt << "\n  message: " << message;
+    }
+}
+
+TEST(AreaOfUseTest, Contains) {
+    const AreaOfUse europe{"ED50", -9.56, 34.88, 31.59, 71.21, true};
+    // Fiji (EPSG:15875): crosses 180°.
+    const AreaOfUse fiji{"Fiji", 176.81, -19.22, -179.77, -16.1, true};
+    const AreaOfUse world{"World", -180.0, -90.0, 180.0, 90.0, true};
+    const AreaOfUse unknown{};
+    struct Case {
+        const AreaOfUse *area;
+        double lat, lon;
+        bool inside;
+    };
+    const Case cases[] = {
+        {&europe,  47.0,     8.0,    true},
+        {&europe,  34.88,   -9.56,   true},   // corner: edges belong to the box
+        {&europe,  71.21,    31.59,  true},
+        {&europe,  34.87,    8.0,    false},
+        {&europe,  47.0,     31.6,   false},
+        {&europe,  47.0,    -9.57,   false},
+        {&europe,  47.0,     368.0,  true},   // longitude modulo 360
+        {&europe,  47.0,    -352.0,  true},
+        {&europe,  47.0,     188.0,  false},
+        {&fiji,   -17.8,     178.0,  true},
+        {&fiji,   -17.8,     180.0,  true},
+        {&fiji,   -17.8,    -180.0,  true},
+        {&fiji,   -17.8,    -179.77, true},
+        {&fiji,   -17.8,     176.81, true},
+        {&fiji,   -17.8,    -179.76, false},
+        {&fiji,   -17.8,     176.8,  false},
+        {&fiji,   -17.8,     0.0,    false},
+        {&fiji,   -17.8,     538.0,  true},
+        {&fiji,   -17.8,    -182.0,  true},
+        {&fiji,   -15.0,     178.0,  false},
+        {&world,   90.0,     180.0,  true},
+        {&world,  -90.0,    -180.0,  true},
+        {&world,   0.0,      1e6,    true},
+        {&world,   90.5,     0.0,    false},
+        {&europe,  NaN,      8.0,    false},
+        {&europe,  47.0,     NaN,    false},
+        {&world,   0.0,      Inf,    false},
+        {&world,  -Inf,      0.0,    false},
+        {&unknown, 47.0,     8.0,    true},   // nothing to warn against
+        {&unknown, NaN,      8.0,    false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.area->Contains(c.lat, c.lon), c.inside)
+            << c.area->Name << " lat " << c.lat << " lon " << c.lon;
+}
+
+TEST_F(RegistryTest, OperationLine) {
+    EXPECT_EQ(FormatOperationLine(R().Operation("EPSG:1133")),
+              "EPSG:1133\tED50 to WGS 84 (1)\tEPSG:4230 -> EPSG:4326\t-87\t-98\t-121\t10\t"
+              "Austria; Belgium; Denmark; Finland; Faroe islands; France; Germany (west); "
+              "Gibraltar; Greece; Italy; Luxembourg; Netherlands; Norway; Portugal; Spain; "
+              "Sweden; Switzerland.\t-9.56 34.88 31.59 71.21\tcurrent");
+
+    // What the registry might leave out, and texts that would break the fields.
+    RegistryOperation op;
+    op.Code = "X:1";
+    op.Name = "tab\there\nand line";
+    op.SourceCrs = "X:2";
+    op.TargetCrs = "X:3";
+    op.Shift = {0.1, -0.0, 0.0000001};
+    op.Accuracy = NaN;
+    op.Deprecated = true;
+    EXPECT_EQ(FormatOperationLine(op),
+              "X:1\ttab here and line\tX:2 -> X:3\t0.1\t0\t0.0000001\tunknown\tunknown\tunknown\t"
+              "deprecated");
+}
+
+}  // namespace

@@ -85,9 +85,9 @@ TGeodeticPoint CartesianToGeodetic(const TEllipsoid &E, const TCartesian &point)
 
     // distance from the axis and the direction of the longitude; on the axis
     // every longitude is right, and 0 is the one chosen
-    double R = ops::Hypot(X, Y);
-    double slam = R != 0.0 ? ops::Div(Y, R) : 0.0;
-    double clam = R != 0.0 ? ops::Div(X, R) : 1.0;
+    const double R = ops::Hypot(X, Y);
+    const double slam = R != 0.0 ? ops::Div(Y, R) : 0.0;
+    const double clam = R != 0.0 ? ops::Div(X, R) : 1.0;
     // distance from the centre
     double h = ops::Hypot(R, Z);
     double sphi, cphi;
@@ -95,17 +95,9 @@ TGeodeticPoint CartesianToGeodetic(const TEllipsoid &E, const TCartesian &point)
     if (h * (DBL_EPSILON / 2.0) > a) {
         // So far away (2a / 2^-52) that the ellipsoid is a point: the
         // geocentric direction and the distance from the centre are the
-        // answer, and p, q below would overflow. The halves keep R finite
-        // when X and Y are finite but their hypotenuse is not.
-        const double halfX = ops::Mul(X, 0.5);
-        const double halfY = ops::Mul(Y, 0.5);
-        const double halfZ = ops::Mul(Z, 0.5);
-        R = ops::Hypot(halfX, halfY);
-        slam = R != 0.0 ? ops::Div(halfY, R) : 0.0;
-        clam = R != 0.0 ? ops::Div(halfX, R) : 1.0;
-        const double H = ops::Hypot(halfZ, R);
-        sphi = ops::Div(halfZ, H);
-        cphi = ops::Div(R, H);
+        // answer, and p, q below could overflow.
+        sphi = ops::Div(Z, h);
+        cphi = ops::Div(R, h);
     } else if (e4a == 0.0) {
         // A sphere (or a flattening so small that e^4 underflows, where the
         // general formulas would divide by zero): the geocentric direction,

@@ -70,7 +70,8 @@ void BM_TransformPointAbridged(benchmark::State &state) {
     const auto &points = Points();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(TransformPointAbridged(kA, kB, kShift, points[i++ & (kPoints - 1)]));
+        const TGeodeticPoint &p = points[i++ & (kPoints - 1)];
+        benchmark::DoNotOptimize(TransformPointAbridged(kA, kB, kShift, p));
     }
 }
 BENCHMARK(BM_TransformPointAbridged);
@@ -79,7 +80,8 @@ void BM_TransformPointGeocentric(benchmark::State &state) {
     const auto &points = Points();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(TransformPointGeocentric(kA, kB, kShift, points[i++ & (kPoints - 1)]));
+        const TGeodeticPoint &p = points[i++ & (kPoints - 1)];
+        benchmark::DoNotOptimize(TransformPointGeocentric(kA, kB, kShift, p));
     }
 }
 BENCHMARK(BM_TransformPointGeocentric);
@@ -110,8 +112,10 @@ std::string Number(double v) {
 std::string ProjDefinition(ShiftMethod method) {
     const std::string shift = " +x=" + Number(kShift.dX) + " +y=" + Number(kShift.dY) +
                               " +z=" + Number(kShift.dZ);
-    const std::string a = " +a=" + Number(kA.EquatorRadius) + " +rf=" + Number(kA.InverseFlattening);
-    const std::string b = " +a=" + Number(kB.EquatorRadius) + " +rf=" + Number(kB.InverseFlattening);
+    const std::string a =
+        " +a=" + Number(kA.EquatorRadius) + " +rf=" + Number(kA.InverseFlattening);
+    const std::string b =
+        " +a=" + Number(kB.EquatorRadius) + " +rf=" + Number(kB.InverseFlattening);
     if (method == ShiftMethod::Geocentric) {
         return "+proj=pipeline +step +proj=cart" + a + " +step +proj=helmert" + shift +
                " +step +inv +proj=cart" + b;

@@ -144,10 +144,13 @@ TEST(MethodsAgainstProj, GeneratedPoints)
             const double dHeight = std::fabs(ours.Height - theirs.Height);
             worstAngle = std::max(worstAngle, dAngle);
             worstHeight = std::max(worstHeight, dHeight);
-            ASSERT_LE(dAngle, c.angleTolerance) << c.what << " at " << p.Phi << " " << p.Lam << " " << p.Height;
-            ASSERT_LE(dHeight, c.heightTolerance) << c.what << " at " << p.Phi << " " << p.Lam << " " << p.Height;
+            ASSERT_LE(dAngle, c.angleTolerance)
+                << c.what << " at " << p.Phi << " " << p.Lam << " " << p.Height;
+            ASSERT_LE(dHeight, c.heightTolerance)
+                << c.what << " at " << p.Phi << " " << p.Lam << " " << p.Height;
         }
-        std::printf("%-22s largest difference from PROJ: %.3g\" %.3g m\n", c.what, worstAngle, worstHeight);
+        std::printf("%-22s largest difference from PROJ: %.3g\" %.3g m\n", c.what, worstAngle,
+                    worstHeight);
     }
 }
 

@@ -22,7 +22,9 @@ const ShiftMethod allMethods[] = {ShiftMethod::Standard, ShiftMethod::Abridged,
 
 const char *Name(ShiftMethod m)
 {
-    return m == ShiftMethod::Standard ? "standard" : m == ShiftMethod::Abridged ? "abridged" : "geocentric";
+    if (m == ShiftMethod::Standard)
+        return "standard";
+    return m == ShiftMethod::Abridged ? "abridged" : "geocentric";
 }
 
 // The worked example of EPSG Guidance Note 7-2 for both Molodensky methods:
@@ -44,21 +46,25 @@ TEST(ShiftPoint, EpsgWorkedExample)
         {ShiftMethod::Standard, 36.565, 51.477, 28.02, 0.01},
         {ShiftMethod::Abridged, 36.563, 51.477, 28.09, 0.15},
     };
-    const TGeodeticPoint exact = ShiftPoint(ShiftMethod::Geocentric, Wgs84, International1924, shift, p);
+    const TGeodeticPoint exact =
+        ShiftPoint(ShiftMethod::Geocentric, Wgs84, International1924, shift, p);
     for (const Case &c : cases) {
         const TGeodeticPoint r = ShiftPoint(c.method, Wgs84, International1924, shift, p);
         EXPECT_NEAR(r.Phi - (53 * 3600 + 48 * 60), c.phiSeconds, 0.0005) << Name(c.method);
         EXPECT_NEAR(r.Lam - (2 * 3600 + 7 * 60), c.lamSeconds, 0.0005) << Name(c.method);
         EXPECT_NEAR(r.Height, c.height, 0.005) << Name(c.method);
-        EXPECT_LT(CartesianDistance(International1924, r, exact), c.distanceToExact) << Name(c.method);
+        EXPECT_LT(CartesianDistance(International1924, r, exact), c.distanceToExact)
+            << Name(c.method);
     }
 }
 
 TEST(ShiftPoint, StandardIsTransformPointToTheBit)
 {
-    const TGeodeticPoint points[] = {{187200, 18000, 0}, {-300000.5, 600000.25, 8000}, {0, 0, -6000}};
+    const TGeodeticPoint points[] = {
+        {187200, 18000, 0}, {-300000.5, 600000.25, 8000}, {0, 0, -6000}};
     for (const TGeodeticPoint &p : points) {
-        const TGeodeticPoint a = ShiftPoint(ShiftMethod::Standard, International1924, Wgs84, Ed50ToWgs84, p);
+        const TGeodeticPoint a =
+            ShiftPoint(ShiftMethod::Standard, International1924, Wgs84, Ed50ToWgs84, p);
         const TGeodeticPoint b = TransformPoint(International1924, Wgs84, Ed50ToWgs84, p);
         EXPECT_EQ(std::bit_cast<uint64_t>(a.Phi), std::bit_cast<uint64_t>(b.Phi)) << p.Phi;
         EXPECT_EQ(std::bit_cast<uint64_t>(a.Lam), std::bit_cast<uint64_t>(b.Lam)) << p.Phi;
@@ -106,7 +112,8 @@ TEST(ReverseDirection, RoundTrip)
         ReverseDirection(A, B, s);
         const TGeodeticPoint back = ShiftPoint(c.method, A, B, s, there);
         EXPECT_LT(CartesianDistance(International1924, back, c.point), c.tolerance)
-            << Name(c.method) << " at " << c.point.Phi << " " << c.point.Lam << " " << c.point.Height;
+            << Name(c.method) << " at " << c.point.Phi << " " << c.point.Lam << " "
+            << c.point.Height;
         EXPECT_NEAR(back.Lam, c.point.Lam, 1) << "the longitude keeps its turn";
     }
 }
@@ -179,7 +186,8 @@ TEST(ShiftPoint, Pole)
 {
     for (const double phi : {324000.0, -324000.0}) {
         const TGeodeticPoint p{phi, 36000, 50};
-        const TGeodeticPoint exact = ShiftPoint(ShiftMethod::Geocentric, International1924, Wgs84, Ed50ToWgs84, p);
+        const TGeodeticPoint exact =
+            ShiftPoint(ShiftMethod::Geocentric, International1924, Wgs84, Ed50ToWgs84, p);
         // 87 m towards longitude 0 and 98 m towards 90 degrees east, seen
         // from either pole: about 131 m from it, towards 48.4 degrees east.
         // (the radius of curvature at the pole is a^2 / b, 6399594 m for WGS 84)
@@ -305,7 +313,8 @@ TEST(ShiftPoint, NaNsAreSilent)
     for (const Case &c : cases) {
         for (ShiftMethod m : allMethods) {
             TGeodeticPoint r;
-            ASSERT_NO_THROW(r = ShiftPoint(m, Wgs84, Wgs84, c.shift, c.point)) << Name(m) << ": " << c.what;
+            ASSERT_NO_THROW(r = ShiftPoint(m, Wgs84, Wgs84, c.shift, c.point))
+                << Name(m) << ": " << c.what;
             EXPECT_TRUE(std::isnan(r.Phi) || std::isnan(r.Lam) || std::isnan(r.Height))
                 << Name(m) << ": " << c.what;
         }

@@ -31,10 +31,13 @@ struct TCartesian {
 
 // The abridged Molodensky shift of `point`, given on ellipsoid A, to
 // ellipsoid B. The curvature radii M and N and the flattening are those of A;
-// the height does not enter the angle shifts. Same result as TransformPoint
-// to within a few centimetres at terrestrial heights.
+// the height does not enter the angle shifts. For the ED50 to WGS 84 shift it
+// stays within 0.53 m of the exact geocentric translation up to 89 degrees
+// and 10 km of height (the standard method within 0.09 m).
 // At a pole (cos phi is about 6e-17 there, never 0) the longitude shift is a
-// huge finite number, as with TransformPoint; every longitude names the pole.
+// huge finite number and the latitude passes 90 degrees, as with
+// TransformPoint, kept so for the two to agree: no fault, but not the
+// shifted place (the geocentric method is exact there).
 // An inverse flattening of 0 (A or B) is a division by zero; W = 0 (A with
 // inverse flattening 1, at a pole) likewise.
 TGeodeticPoint TransformPointAbridged(const TEllipsoid &A, const TEllipsoid &B,

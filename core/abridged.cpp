@@ -1,6 +1,6 @@
 // The abridged Molodensky transformation, EPSG dataset coordinate operation
-// method 9605, as given in IOGP Publication 373-7-2 (Geomatics Guidance Note
-// 7, part 2), section 2.4.4.2:
+// method 9605, as given in IOGP Publication 373-7-2 (EPSG Guidance Note 7-2),
+// section 2.4.4.2:
 //
 //   dphi = (-dX sin phi cos lam - dY sin phi sin lam + dZ cos phi
 //           + (a df + f da) sin 2phi) / rho

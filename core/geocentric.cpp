@@ -1,7 +1,7 @@
 // The geocentric translation, EPSG dataset coordinate operation method 9603,
 // and the conversions between geodetic and Cartesian coordinates it is made
-// of (IOGP Publication 373-7-2, Geomatics Guidance Note 7, part 2, sections
-// 2.2.1 and 2.4.4.1).
+// of (IOGP Publication 373-7-2, EPSG Guidance Note 7-2, sections 2.2.1 and
+// 2.4.4.1).
 //
 // Geodetic to Cartesian, as in the guidance note:
 //   nu = a / sqrt(1 - e^2 sin^2 phi)

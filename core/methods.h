@@ -62,7 +62,7 @@ TCartesian GeodeticToCartesian(const TEllipsoid &E, const TGeodeticPoint &point)
 
 // Cartesian to geodetic on ellipsoid E, to the last few bits of a double
 // (Vermeille's closed form as arranged by Karney). Latitude in
-// [-324000", 324000"], longitude in (-648000", 648000"].
+// [-324000", 324000"], longitude in [-648000", 648000"] (-648000" only for Y = -0).
 // Defined results where the answer is not unique:
 // - on the axis of rotation (X = Y = 0) the longitude is 0;
 // - the centre of the earth (X = Y = Z = 0) is latitude 324000" (the north

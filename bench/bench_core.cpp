@@ -1,5 +1,6 @@
 // Nanoseconds per call: the shift itself beside PROJ's standard Molodensky
-// through proj_trans, the whole ten-texts Calculate command, one batch line,
+// through proj_trans, the abridged and geocentric methods beside PROJ's
+// same operations, the whole ten-texts Calculate command, one batch line,
 // and the number-text pieces a batch line is made of.
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "calculate.h"
 #include "datumshift.h"
+#include "methods.h"
 #include "numtext.h"
 #include "record.h"
 
@@ -64,14 +66,73 @@ void BM_TransformPoint(benchmark::State &state) {
 }
 BENCHMARK(BM_TransformPoint);
 
+void BM_TransformPointAbridged(benchmark::State &state) {
+    const auto &points = Points();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const TGeodeticPoint &p = points[i++ & (kPoints - 1)];
+        benchmark::DoNotOptimize(TransformPointAbridged(kA, kB, kShift, p));
+    }
+}
+BENCHMARK(BM_TransformPointAbridged);
+
+void BM_TransformPointGeocentric(benchmark::State &state) {
+    const auto &points = Points();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const TGeodeticPoint &p = points[i++ & (kPoints - 1)];
+        benchmark::DoNotOptimize(TransformPointGeocentric(kA, kB, kShift, p));
+    }
+}
+BENCHMARK(BM_TransformPointGeocentric);
+
+// The way back alone, at terrestrial and at satellite heights (the closed
+// form takes the same path at every height).
+void BM_CartesianToGeodetic(benchmark::State &state) {
+    const double extra = static_cast<double>(state.range(0));
+    std::vector<TCartesian> cartesian;
+    for (TGeodeticPoint p : Points()) {
+        p.Height += extra;
+        cartesian.push_back(GeodeticToCartesian(kB, p));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CartesianToGeodetic(kB, cartesian[i++ & (kPoints - 1)]));
+    }
+}
+BENCHMARK(BM_CartesianToGeodetic)->ArgName("height")->Arg(0)->Arg(20000000);
+
+std::string Number(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
+
+// PROJ's definition of each method for the benchmark's datums.
+std::string ProjDefinition(ShiftMethod method) {
+    const std::string shift = " +x=" + Number(kShift.dX) + " +y=" + Number(kShift.dY) +
+                              " +z=" + Number(kShift.dZ);
+    const std::string a =
+        " +a=" + Number(kA.EquatorRadius) + " +rf=" + Number(kA.InverseFlattening);
+    const std::string b =
+        " +a=" + Number(kB.EquatorRadius) + " +rf=" + Number(kB.InverseFlattening);
+    if (method == ShiftMethod::Geocentric) {
+        return "+proj=pipeline +step +proj=cart" + a + " +step +proj=helmert" + shift +
+               " +step +inv +proj=cart" + b;
+    }
+    const double da = kB.EquatorRadius - kA.EquatorRadius;
+    const double df = 1 / kB.InverseFlattening - 1 / kA.InverseFlattening;
+    return std::string("+proj=molodensky") + (method == ShiftMethod::Abridged ? " +abridged" : "") + a +
+           " +da=" + Number(da) + " +df=" + Number(df) + " +dx=" + Number(kShift.dX) +
+           " +dy=" + Number(kShift.dY) + " +dz=" + Number(kShift.dZ);
+}
+
+// proj_trans of the same operation on the same points; the argument is the
+// method (0 standard, 1 abridged, 2 geocentric).
 void BM_ProjTrans(benchmark::State &state) {
-    char definition[256];
-    std::snprintf(definition, sizeof definition,
-                  "+proj=molodensky +a=%.17g +rf=%.17g +da=%.17g +df=%.17g +dx=%.17g +dy=%.17g +dz=%.17g",
-                  kA.EquatorRadius, kA.InverseFlattening, kB.EquatorRadius - kA.EquatorRadius,
-                  1 / kB.InverseFlattening - 1 / kA.InverseFlattening, kShift.dX, kShift.dY, kShift.dZ);
+    const ShiftMethod method = static_cast<ShiftMethod>(state.range(0));
     PJ_CONTEXT *context = proj_context_create();
-    PJ *operation = proj_create(context, definition);
+    PJ *operation = proj_create(context, ProjDefinition(method).c_str());
     if (!operation) {
         state.SkipWithError("proj_create failed");
         proj_context_destroy(context);
@@ -88,7 +149,7 @@ void BM_ProjTrans(benchmark::State &state) {
     proj_destroy(operation);
     proj_context_destroy(context);
 }
-BENCHMARK(BM_ProjTrans);
+BENCHMARK(BM_ProjTrans)->ArgName("method")->Arg(0)->Arg(1)->Arg(2);
 
 // The whole command as the window runs it: ten texts in, three texts out.
 void BM_Calculate(benchmark::State &state) {

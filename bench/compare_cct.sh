@@ -5,7 +5,10 @@
 #   2. the largest difference between the two results on a sample
 #      (kestrano-batch --full against cct -d 12);
 #   3. peak memory (max RSS) of kestrano-batch for 10,000 and for N points
-#      (target: the same within a few MB; it streams).
+#      (target: the same within a few MB; it streams);
+#   4. the exact geocentric translation: cct on PROJ's cart/helmert/cart
+#      pipeline, beside kestrano-batch --method geocentric once the program
+#      has that option (target: at least 5x faster).
 #
 # Usage: compare_cct.sh KESTRANO_BATCH GEN_POINTS [N]
 # Environment: RUNS (default 3), SAMPLE (default 100000), SEED, KEEP=1 keeps
@@ -95,3 +98,20 @@ awk -v s="$rss_small" -v l="$rss_large" 'BEGIN {
     d = (l - s) / 1024
     printf "difference: %.2f MB (%s)\n", d, (d < 4 && d > -4 ? "flat: within a few MB" : "GROWS with the input")
 }'
+
+echo "geocentric translation (cart on A, helmert, cart on B inverted), best of $runs runs"
+geocentric=(+proj=pipeline +step +proj=cart +a="$a_radius" +rf="$a_invf"
+            +step +proj=helmert +x="$dx" +y="$dy" +z="$dz"
+            +step +inv +proj=cart +a="$b_radius" +rf="$b_invf")
+run_cct_geocentric() { cct -d 12 "${geocentric[@]}" "$work/cct.txt" > "$work/cct-geo.out"; }
+run_kestrano_geocentric() { "${kestrano[@]}" --method geocentric "$work/points.txt" > "$work/kestrano-geo.out"; }
+t_cct_geo=$(best_time run_cct_geocentric)
+echo "cct:            ${t_cct_geo} s for $(wc -l < "$work/cct-geo.out") points"
+if "${kestrano[@]}" --method geocentric < /dev/null > /dev/null 2>&1; then
+    t_kestrano_geo=$(best_time run_kestrano_geocentric)
+    ratio_geo=$(awk -v c="$t_cct_geo" -v k="$t_kestrano_geo" 'BEGIN { printf "%.2f", c / k }')
+    echo "kestrano-batch: ${t_kestrano_geo} s for $(wc -l < "$work/kestrano-geo.out") points"
+    echo "ratio:          ${ratio_geo}x ($(awk -v r="$ratio_geo" 'BEGIN { print (r >= 5 ? "meets" : "MISSES") }') the 5x target)"
+else
+    echo "kestrano-batch: no --method option yet, cct timed alone"
+fi

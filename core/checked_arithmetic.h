@@ -1,0 +1,115 @@
+#pragma once
+// Internal to the core: arithmetic that reports the first floating-point
+// fault in evaluation order as EZeroDivide, EOverflow or EInvalidOp, shared by
+// every shift method so that all of them fail in the same way.
+
+#include <cmath>
+#include <limits>
+
+#include "exceptions.h"
+
+namespace fault_checked {
+
+// Every operation below checks its own result, so the fault reported is the
+// first one in evaluation order, exactly as trapping hardware would report
+// it, without touching (or depending on) the floating-point status flags.
+// A result is only examined when it is not finite, which keeps the common
+// path to one well-predicted branch per operation.
+//
+// IEEE 754 rules applied: an operation with a NaN operand raises nothing
+// (quiet NaNs propagate); a NaN from non-NaN operands is an invalid
+// operation; an infinity from finite operands is a division by zero when
+// dividing by zero and an overflow otherwise; an infinity from an infinite
+// operand raises nothing.
+
+[[noreturn, gnu::noinline, gnu::cold]] inline void RaiseFault(double r, bool divisionByZero)
+{
+    if (std::isnan(r))
+        throw EInvalidOp();
+    if (divisionByZero)
+        throw EZeroDivide();
+    throw EOverflow();
+}
+
+inline double Check(double r, double x, double y, bool isDivision = false)
+{
+    if (!std::isfinite(r)) [[unlikely]] {
+        if (std::isnan(x) || std::isnan(y))
+            return r;
+        if (std::isinf(r) && (std::isinf(x) || std::isinf(y)))
+            return r;
+        RaiseFault(r, isDivision && y == 0.0);
+    }
+    return r;
+}
+
+// The reference arithmetic: every operation examines its own result and
+// throws the fault it raised.
+//
+// The library functions are classified by the same rules as the operators:
+// hypot of finite arguments can only overflow; atan2 and cbrt of finite
+// arguments are always finite and never fault (atan2(0, 0) is 0, as IEEE 754
+// defines it); sqrt of a negative number is an invalid operation. sin and cos
+// go through SinCos below, whose range limit makes them silent.
+struct CheckedArithmetic {
+    static double Add(double x, double y) { return Check(x + y, x, y); }
+    static double Sub(double x, double y) { return Check(x - y, x, y); }
+    static double Mul(double x, double y) { return Check(x * y, x, y); }
+    static double Div(double x, double y) { return Check(x / y, x, y, true); }
+    static double Sqrt(double x)
+    {
+        const double r = std::sqrt(x);
+        if (std::isnan(r) && !std::isnan(x)) [[unlikely]]
+            throw EInvalidOp();  // a negative argument
+        return r;
+    }
+    static double Hypot(double x, double y) { return Check(std::hypot(x, y), x, y); }
+    static double Hypot(double x, double y, double z)
+    {
+        const double r = std::hypot(x, y, z);
+        // Check looks at two operands; an infinite or NaN third one is the
+        // same as an infinite or NaN second one for the rules above.
+        return Check(r, x, std::isfinite(y) ? z : y);
+    }
+    static double Atan2(double y, double x) { return Check(std::atan2(y, x), y, x); }
+    static double Cbrt(double x) { return std::cbrt(x); }
+};
+
+// The same operations without checks, except that a division by zero or by a
+// non-finite value is noted. A fault makes its result an infinity or a NaN,
+// and every later operation keeps it non-finite (NaN never turns finite; an
+// infinity only by being a divisor). Every intermediate result feeds the
+// three outputs. So when no division was noted and all outputs are finite,
+// no operation faulted and the result is exactly the checked one.
+struct PlainArithmetic {
+    bool suspect = false;
+    static double Add(double x, double y) { return x + y; }
+    static double Sub(double x, double y) { return x - y; }
+    static double Mul(double x, double y) { return x * y; }
+    double Div(double x, double y)
+    {
+        if (!(std::isfinite(y) && y != 0.0)) [[unlikely]]
+            suspect = true;
+        return x / y;
+    }
+    static double Sqrt(double x) { return std::sqrt(x); }
+};
+
+// From 2^53 on, a double carries no fraction of a turn any more; the result
+// is defined as a silent NaN rather than whatever the library computes there.
+constexpr double TrigLimit = 0x1p53;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// sin and cos of one angle. glibc's sincos gives the same bits as its sin and
+// cos (checked on 60 million arguments) at a little more than the cost of one.
+inline void SinCos(double x, double &sine, double &cosine)
+{
+    if (std::fabs(x) < TrigLimit) {
+        ::sincos(x, &sine, &cosine);
+    } else {
+        sine = NaN;
+        cosine = NaN;
+    }
+}
+
+} // namespace fault_checked

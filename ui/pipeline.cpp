@@ -53,7 +53,26 @@ TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format)
 
 TGeodeticPoint PointPipeline::Shift(const TGeodeticPoint &point) const
 {
-    return TransformPoint(params_.A, params_.B, params_.Shift, point);
+    return ShiftPoint(method_, params_.A, params_.B, params_.Shift, point);
+}
+
+double PointPipeline::DistanceFromExact(const TGeodeticPoint &point,
+                                        const TGeodeticPoint &result) const
+{
+    if (method_ == ShiftMethod::Geocentric)
+        return 0.0;
+    const TGeodeticPoint exact =
+        TransformPointGeocentric(params_.A, params_.B, params_.Shift, point);
+    return CartesianDistance(params_.B, result, exact);
+}
+
+void PointPipeline::AppendDistance(double meters, std::string &out) const
+{
+    if (format_.Full) {
+        out += FormatShortest(meters, format_.Sep);
+        return;
+    }
+    out += FormatFloat(meters, format_.Sep);  // TODO three decimals
 }
 
 void PointPipeline::AppendNumber(double value, std::string &out) const

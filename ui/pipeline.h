@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "datumshift.h"
+#include "methods.h"
 #include "numtext.h"
 
 // The shift parameters: both ellipsoids and the geocentric translation.
@@ -69,14 +70,25 @@ TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format);
 // any number of threads.
 class PointPipeline {
 public:
-    PointPipeline(const ShiftParameters &params, const PointFormat &format)
-        : params_(params), format_(format) {}
+    // `params` are the parameters of the direction to run (see
+    // ReverseDirection for the way back).
+    PointPipeline(const ShiftParameters &params, const PointFormat &format,
+                  ShiftMethod method = ShiftMethod::Standard)
+        : params_(params), format_(format), method_(method) {}
 
     TGeodeticPoint ReadPoint(const PointTexts &texts) const { return ::ReadPoint(texts, format_); }
 
     // The point on ellipsoid B.
     // @exception EZeroDivide, EOverflow, EInvalidOp for a fault in the shift
     TGeodeticPoint Shift(const TGeodeticPoint &point) const;
+
+    // How far `result` (the shift of `point`) lies from the exact geocentric
+    // translation of `point`: the distance in meters, both taken to
+    // Cartesian coordinates on ellipsoid B. 0 for the geocentric method.
+    // @exception EZeroDivide, EOverflow, EInvalidOp for a fault on the way
+    double DistanceFromExact(const TGeodeticPoint &point, const TGeodeticPoint &result) const;
+    // Appends a distance from DistanceFromExact (at most three decimals).
+    void AppendDistance(double meters, std::string &out) const;
 
     // Appends one result's text to `out`.
     void AppendLatitude(double phi, std::string &out) const { AppendNumber(phi, out); }
@@ -88,10 +100,12 @@ public:
 
     const ShiftParameters &Parameters() const { return params_; }
     const PointFormat &Format() const { return format_; }
+    ShiftMethod Method() const { return method_; }
 
 private:
     void AppendNumber(double value, std::string &out) const;
 
     ShiftParameters params_;
     PointFormat format_;
+    ShiftMethod method_;
 };

@@ -23,10 +23,12 @@ const char *const kUsage =
     "  --full               write every result as the shortest text that reads\n"
     "                       back exactly, instead of at most two decimals\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "With no FILE, or when FILE is -, standard input is read.\n"
     "Exit status: 0 all points converted, 1 a point or a file failed,\n"
-    "2 bad command line or parameter.\n";
+    "2 bad command line or parameter.\n"
+    "See the manual page kestrano-batch(1).\n";
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
     ParsedCommandLine result;
@@ -62,12 +64,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
         const std::size_t eq = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, eq);
 
-        if (name == "--help" || name == "--full") {
+        if (name == "--help" || name == "--full" || name == "--version") {
             if (eq != std::string::npos) {
                 result.Error = "option " + std::string(name) + " takes no value";
                 return result;
             }
-            (name == "--help" ? o.Help : o.Full) = true;
+            (name == "--help" ? o.Help : name == "--full" ? o.Full : o.Version) = true;
             continue;
         }
 
@@ -95,7 +97,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
         }
     }
 
-    if (!o.Help) {
+    if (!o.Help && !o.Version) {
         for (const ValueOption &required : {valueOptions[0], valueOptions[1], valueOptions[2]}) {
             if (!required.optional->has_value()) {
                 result.Error = "missing option " + std::string(required.name);

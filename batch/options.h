@@ -16,6 +16,7 @@ struct BatchOptions {
     std::optional<std::string> DecimalSeparator;  // as given, checked later
     bool Full = false;
     bool Help = false;
+    bool Version = false;
     std::vector<std::string> Files;  // empty: standard input; "-" is standard input too
 };
 
@@ -27,7 +28,7 @@ struct ParsedCommandLine {
 // Options may stand anywhere ("--name VALUE" or "--name=VALUE"); an option's
 // value is the next argument even when it starts with "-" ("--dx -87").
 // "--" ends the options. A missing --dx/--dy/--dz is an error unless --help
-// was given.
+// or --version was given.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args);
 
 // The text --help prints.

@@ -46,7 +46,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "proj-data")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Only the installed files: the build and source folders stay out.
-set(CPACK_SOURCE_IGNORE_FILES "/build.*/;/\\\\.git/")
 
 include(CPack)

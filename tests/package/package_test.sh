@@ -75,6 +75,11 @@ for bin in "$root"/usr/bin/*; do
     [ "$out" = "$(basename "$bin") $version" ] || fail "$(basename "$bin") --version says '$out'"
 done
 
+# `man NAME` finds each page where the package puts it.
+for name in $(basename -a "$root"/usr/bin/*); do
+    found=$(MANPATH="$root/usr/share/man" man -w "$name" 2>/dev/null)
+    [ "$found" = "$root/usr/share/man/man1/$name.1.gz" ] || fail "man -w $name gives '$found'"
+done
 for page in "$root"/usr/share/man/man1/*.1.gz; do
     gzip -t "$page" || fail "$page is not gzip"
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)

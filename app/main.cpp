@@ -4,6 +4,7 @@
 #include "KestranoGen.h"
 #include "application.h"
 #include "exceptions.h"
+#include "infooptions.h"
 
 // Creates the main window and then the About box, runs until the main window
 // is closed, and returns 0. The parameters are those of a desktop program's
@@ -25,6 +26,9 @@ int WinMain(void * /*instance*/, void * /*previousInstance*/, char * /*commandLi
 
 int main(int argc, char *argv[])
 {
+    // --version and --help are answered before Qt, which would otherwise
+    // need a display first.
+    if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
     TApplication application(argc, argv);
     return WinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "exceptions.h"
+#include "kestrano_version.h"
 #include "linereader.h"
 #include "numtext.h"
 #include "options.h"
@@ -119,8 +120,8 @@ int main(int argc, char **argv) {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.Error.empty()) return UsageError(parsed.Error);
     const BatchOptions &options = parsed.Options;
-    if (options.Help) {
-        std::fputs(kUsage, stdout);
+    if (options.Help || options.Version) {
+        std::fputs(options.Help ? kUsage : "kestrano-batch " KESTRANO_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 ? kStatusOk : kStatusFailed;
     }
 

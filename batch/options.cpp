@@ -55,10 +55,12 @@ const char *const kUsage =
     "                       for reading and writing numbers (default: the\n"
     "                       locale's, LC_NUMERIC), e.g. --decimal-separator ,\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "With no FILE, or when FILE is -, standard input is read.\n"
     "Exit status: 0 all points converted, 1 a point or a file failed,\n"
-    "2 bad command line, parameter or registry code.\n";
+    "2 bad command line, parameter or registry code.\n"
+    "See the manual page kestrano-batch(1).\n";
 
 namespace {
 
@@ -96,6 +98,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--compare", &BatchOptions::Compare},
     {"--full", &BatchOptions::Full},
     {"--help", &BatchOptions::Help},
+    {"--version", &BatchOptions::Version},
 };
 
 // The combinations that cannot be meant: two sources for one parameter.
@@ -123,7 +126,7 @@ std::string CheckCombinations(const BatchOptions &o) {
     if (!o.ListOperations.empty() && !o.Files.empty()) {
         return "--list-ops takes no input files";
     }
-    if (o.Help || !o.ListOperations.empty() || o.Operation) return {};
+    if (o.Help || o.Version || !o.ListOperations.empty() || o.Operation) return {};
     for (const auto &[given, name] :
          {std::pair{o.dX.has_value(), "--dx"}, {o.dY.has_value(), "--dy"},
           {o.dZ.has_value(), "--dz"}}) {

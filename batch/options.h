@@ -25,6 +25,7 @@ struct BatchOptions {
     bool Compare = false;
     bool Full = false;
     bool Help = false;
+    bool Version = false;
     std::vector<std::string> Files;  // empty: standard input; "-" is standard input too
 };
 
@@ -37,7 +38,7 @@ struct ParsedCommandLine {
 // value is the next argument even when it starts with "-" ("--dx -87").
 // "--" ends the options. Checks the combinations: the shift comes from
 // --dx/--dy/--dz or from --op, never both; an ellipsoid from its two numbers
-// or from its registry code, never both. --help and --list-ops need no shift.
+// or from its registry code, never both. --help, --version and --list-ops need no shift.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args);
 
 // The text --help prints.

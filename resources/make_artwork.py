@@ -9,6 +9,13 @@
                   reference; not compiled in)
   kestrano.png    the same 32 x 32 emblem as PNG, for desktop menus
   aboutglyph.png  the emblem in small, 17 x 17, for the About button
+  icons/NxN/kestrano.png, icons/kestrano.svg
+                  the same emblem for the desktop's icon theme (hicolor), at
+                  16, 32, 48, 64, 128 and 256 pixels and as a scalable
+                  drawing; 16 x 16 uses the small glyph's thicker lines, the
+                  32 x 32 one is kestrano.png, the larger ones are smoothed
+                  (each pixel the average of its samples, transparent in
+                  proportion)
 
 The emblem is a globe (reference system A) with an equator and a meridian,
 and a red outline of the same globe moved up and to the right (reference
@@ -113,6 +120,90 @@ def render(size, small):
     return pixels
 
 
+def render_smooth(size, n=4):
+    """The emblem as straight RGBA rows: each pixel the mean colour of its
+    opaque samples, its alpha the share of samples that are opaque."""
+    scale = 32.0 / size
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = hits = 0
+            for sy in range(n):
+                for sx in range(n):
+                    c = emblem((px + (sx + 0.5) / n) * scale, (py + (sy + 0.5) / n) * scale, False)
+                    if c is not None:
+                        r, g, b = r + PALETTE[c][0], g + PALETTE[c][1], b + PALETTE[c][2]
+                        hits += 1
+            if hits == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((round(r / hits), round(g / hits), round(b / hits), round(255 * hits / (n * n))))
+        rows.append(row)
+    return rows
+
+
+def svg_emblem():
+    """The emblem as a scalable drawing in the same 32-unit square, built from
+    the same shapes and sizes as emblem() above."""
+    def hexcolour(index):
+        return '#%02x%02x%02x' % PALETTE[index]
+    start, tip = (7.5, 24.5), (21.5, 10.5)
+    dx, dy = tip[0] - start[0], tip[1] - start[1]
+    length = (dx * dx + dy * dy) ** 0.5
+    ux, uy = dx / length, dy / length
+    arrow = []
+    for rim, colour in ((1.0, BLACK), (0.0, YELLOW)):  # the rim first, underneath
+        head = 5.5 + rim
+        point = (tip[0] + rim * 1.4 * ux, tip[1] + rim * 1.4 * uy)
+        base = (tip[0] - head * ux, tip[1] - head * uy)
+        left = (base[0] - (3.5 + rim) * uy, base[1] + (3.5 + rim) * ux)
+        right = (base[0] + (3.5 + rim) * uy, base[1] - (3.5 + rim) * ux)
+        arrow.append('  <line x1="%.3f" y1="%.3f" x2="%.3f" y2="%.3f" stroke="%s" stroke-width="%.1f" '
+                     'stroke-linecap="round"/>' % (start + base + (hexcolour(colour), 2.2 + 2 * rim)))
+        arrow.append('  <polygon points="%.3f,%.3f %.3f,%.3f %.3f,%.3f" fill="%s"/>'
+                     % (point + left + right + (hexcolour(colour),)))
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">',
+        '  <title>Kestrano</title>',
+        '  <defs><clipPath id="globe"><ellipse cx="%g" cy="%g" rx="%g" ry="%g"/></clipPath></defs>'
+        % (A + (RX, RY)),
+        '  <ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="%s"/>' % (A + (RX, RY, hexcolour(BLUE))),
+        '  <g clip-path="url(#globe)" fill="none" stroke="%s" stroke-width="1">' % hexcolour(AQUA),
+        '    <line x1="0" y1="%g" x2="32" y2="%g"/>' % (A[1], A[1]),
+        '    <ellipse cx="%g" cy="%g" rx="%g" ry="%g"/>' % (A + (RX * 0.45, RY)),
+        '  </g>',
+        '  <ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="none" stroke="%s" stroke-width="1.4"/>'
+        % (A + (RX - 0.7, RY - 0.7, hexcolour(NAVY))),
+    ] + arrow + [
+        '  <ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="none" stroke="%s" stroke-width="1.6"/>'
+        % (B + (RX, RY, hexcolour(RED))),
+        '</svg>',
+        '',
+    ]
+    return '\n'.join(lines)
+
+
+def write_rgba_png(path, rows):
+    size = len(rows)
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for pixel in row:
+            raw += bytes(pixel)
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+
+    png = b'\x89PNG\r\n\x1a\n'
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
+    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
+    png += chunk(b'IEND', b'')
+    with open(path, 'wb') as f:
+        f.write(png)
+
+
 def write_ico(path, pixels):
     size = len(pixels)
     xor = bytearray()
@@ -188,6 +279,18 @@ def main():
     write_ico(os.path.join(here, 'MAINICON.ico'), big)
     write_png(os.path.join(here, 'kestrano.png'), big)
     write_png(os.path.join(here, 'aboutglyph.png'), render(17, small=True))
+
+    icons = os.path.join(here, 'icons')
+    for size in (16, 32, 48, 64, 128, 256):
+        folder = os.path.join(icons, '%dx%d' % (size, size))
+        os.makedirs(folder, exist_ok=True)
+        target = os.path.join(folder, 'kestrano.png')
+        if size <= 32:
+            write_png(target, big if size == 32 else render(size, small=True))
+        else:
+            write_rgba_png(target, render_smooth(size))
+    with open(os.path.join(icons, 'kestrano.svg'), 'w') as f:
+        f.write(svg_emblem())
 
 
 if __name__ == '__main__':

@@ -14,6 +14,9 @@ packages=(
   xvfb xauth x11-utils xdotool xclip imagemagick time  # smoke test, screenshot, benchmarks
   libxcb1-dev                         # the start-up benchmark's window probe
   locales                             # a comma-separator locale for the tests
+  scdoc man-db                        # the manual pages and their check
+  dpkg-dev lintian desktop-file-utils # the Debian package and its checks
+  dbus at-spi2-core python3-pyatspi   # the windows read over AT-SPI
 )
 
 sudo=""

@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "accessibility.h"
 #include "controls.h"
 #include "exceptions.h"
 
@@ -85,6 +86,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // The end of the program is the closing of the main form, not of
     // whichever window happens to be the last one open.
     setQuitOnLastWindowClosed(false);
+    InstallAccessibleInterfaces();
     Application = this;
 }
 
@@ -146,7 +148,7 @@ void TApplication::ShowException(const Exception &e)
     if (parent == nullptr && mainForm_ && mainForm_->isVisible())
         parent = mainForm_;
 
-    QMessageBox box(parent);
+    TErrorBox box(parent);
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(title_);
     // The message may carry the user's own text: plain text only, never

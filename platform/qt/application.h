@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -81,6 +82,14 @@ private:
     QPointer<QWidget> mainForm_;
     std::vector<QPointer<QWidget>> forms_;  // in creation order
     std::fenv_t startupFloatingPoint_{};
+};
+
+// The error box ShowException shows: a message box that screen readers are
+// told is a dialog (see accessibility.h), looking and acting the same.
+class TErrorBox : public QMessageBox {
+    Q_OBJECT
+public:
+    using QMessageBox::QMessageBox;
 };
 
 // The application object, set while it exists.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "accessibility.h"
 #include "controls.h"
 
 namespace {
@@ -45,6 +46,7 @@ QChar Mnemonic(const QString &caption) {
 }  // namespace
 
 TForm::TForm(QWidget *parent) : QWidget(parent, Qt::Window) {
+    InstallAccessibleInterfaces();
     // The client area sits in a scroll area so that scroll bars appear when
     // the window is made smaller than its layout; made larger, the controls
     // stay in the top-left corner.

@@ -45,6 +45,12 @@ public:
     // A result other than mrNone ends a modal showing (the form is hidden).
     void SetModalResult(int result);
 
+    // Whether screen readers are told the form is a dialog box (the About
+    // box) rather than a window (a frame, like a program's main window). Changes nothing
+    // on screen. False until set.
+    bool IsDialog() const { return dialog_; }
+    void SetDialog(bool dialog) { dialog_ = dialog; }
+
     // Scales positions, sizes and explicitly set fonts of the layout by
     // m / d (rounded to the nearest pixel), and the client area with them.
     void ScaleBy(int m, int d);
@@ -78,6 +84,7 @@ private:
     QScrollArea *scroll_ = nullptr;
     QWidget *client_ = nullptr;
     bool shownBefore_ = false;
+    bool dialog_ = false;
     int modalResult_ = 0;
     QEventLoop *modalLoop_ = nullptr;
 };

@@ -3,10 +3,12 @@
 #   $work      a temporary directory, removed at exit
 #   $app_pid   set it to the program's pid: the program is ended at exit
 #   wait_for MS CONDITION...   runs the condition until it holds, at most MS ms
-#   start_private_x SCREEN     starts Xvfb (e.g. 1280x1024x24) on a display
-#                              number it picks itself, exports DISPLAY and the
-#                              settings Qt wants; returns 1 (log on stderr)
-#                              when the server does not come up
+#   start_private_x SCREEN [ARG...]
+#                              starts Xvfb (e.g. 1280x1024x24) on a display
+#                              number it picks itself, with any further Xvfb
+#                              arguments (e.g. -fbdir DIR), exports DISPLAY and
+#                              the settings Qt wants; returns 1 (log on
+#                              stderr) when the server does not come up
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -31,7 +33,9 @@ wait_for() {
 }
 
 start_private_x() {
-    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$1" 3>"$work/display" 2>"$work/xvfb.log" &
+    local screen=$1
+    shift
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "$screen" "$@" 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     if ! wait_for 10000 '[ -s "$work/display" ]'; then
         cat "$work/xvfb.log" >&2

@@ -6,6 +6,7 @@
 #include "application.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,6 +34,10 @@ struct SeenBox {
     QWindow *transientParent = nullptr;
     int raisedFaults = 0;  // floating-point fault flags set while it shows
     int rounding = 0;
+    // As a screen reader is told.
+    QAccessible::Role role = QAccessible::NoRole;
+    QString accessibleName;
+    QString accessibleDescription;
 };
 
 class BoxWatcher {
@@ -65,6 +70,11 @@ private:
             if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
                 s.labelText = label->text();
                 s.labelFormat = label->textFormat();
+            }
+            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box)) {
+                s.role = iface->role();
+                s.accessibleName = iface->text(QAccessible::Name);
+                s.accessibleDescription = iface->text(QAccessible::Description);
             }
             seen.push_back(s);
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))

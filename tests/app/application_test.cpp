@@ -156,6 +156,10 @@ TEST_F(ExceptionDisplay, BoxShowsTheMessageWithTheTitleAsCaption)
         EXPECT_EQ(box.modality, Qt::ApplicationModal);
         // Transient for the window it interrupts: no task-bar entry of its own.
         EXPECT_EQ(box.transientParent, form_->windowHandle());
+        // A screen reader hears a dialog with the caption and the message.
+        EXPECT_EQ(box.role, QAccessible::Dialog);
+        EXPECT_EQ(box.accessibleName, app_->Title());
+        EXPECT_EQ(box.accessibleDescription, QString::fromUtf8(c.text));
     }
     EXPECT_EQ(app_->Title(), QStringLiteral("Kestrano_app_tests"));
 }

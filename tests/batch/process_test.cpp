@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kestrano_version.h"
+
 namespace {
 
 struct Outcome {
@@ -197,6 +199,32 @@ TEST(BatchProcess, HelpNeedsNoShift) {
     const Outcome run = RunBatch({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: kestrano-batch", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("kestrano-batch(1)"), std::string::npos) << run.out;
+}
+
+TEST(BatchProcess, VersionAnswersAloneAndReadsNoInput) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string errContains;
+    };
+    const Case cases[] = {
+        {{"--version"},                        0, "kestrano-batch " KESTRANO_VERSION "\n", ""},
+        {With(WorkedShift, {"--version"}),     0, "kestrano-batch " KESTRANO_VERSION "\n", ""},
+        {{"--version", "/nonexistent/file"},   0, "kestrano-batch " KESTRANO_VERSION "\n", ""},
+        {{"--version=1"},                      2, "",                      "--version takes no value"},
+        {{"--", "--version"},                  2, "",                      "missing option --dx"},
+    };
+    for (const Case &c : cases) {
+        std::string joined;
+        for (const std::string &a : c.args) joined += " [" + a + "]";
+        const Outcome run = RunBatch(c.args, "0 0 0\n");
+        EXPECT_EQ(run.status, c.status) << joined;
+        EXPECT_EQ(run.out, c.out) << joined;
+        EXPECT_NE(run.err.find(c.errContains), std::string::npos) << joined << "\nstderr: " << run.err;
+    }
 }
 
 TEST(BatchProcess, SeveralFilesAndAnUnreadableOne) {

@@ -14,6 +14,7 @@
 
 #include "exceptions.h"
 #include "linereader.h"
+#include "msgtext.h"
 #include "numtext.h"
 #include "options.h"
 #include "record.h"
@@ -44,32 +45,36 @@ int UsageError(std::string_view what) {
     return kStatusUsage;
 }
 
+// A file or program name for a message: escaped, but whole.
+std::string Name(std::string_view name) { return MessageQuote(name, std::string_view::npos); }
+
+// Thrown once standard output cannot be written: the output is incomplete
+// and nothing more can reach it, so the program ends at once.
+struct OutputFailed {};
+
 // Standard output through one large buffer, written with write(2) so that a
-// failure (a full disk) is noticed and reported once.
+// failure (a full disk, a reader that went away) is noticed when it happens.
 class Output {
 public:
     std::string Buffer;
 
     Output() { Buffer.reserve(kOutputChunk + 4096); }
 
-    bool Flush() {
+    // Writes the buffer out. @exception OutputFailed after reporting the
+    // first failed write.
+    void Flush() {
         std::size_t done = 0;
-        while (done < Buffer.size() && ok_) {
+        while (done < Buffer.size()) {
             const ssize_t n = ::write(STDOUT_FILENO, Buffer.data() + done, Buffer.size() - done);
             if (n >= 0) {
                 done += static_cast<std::size_t>(n);
             } else if (errno != EINTR) {
                 Complain(std::string("write error: ") + std::strerror(errno));
-                ok_ = false;
+                throw OutputFailed();
             }
         }
         Buffer.clear();
-        return ok_;
     }
-    bool Ok() const { return ok_; }
-
-private:
-    bool ok_ = true;
 };
 
 const char *ParameterOption(ParameterField field) {
@@ -88,26 +93,33 @@ const char *ParameterOption(ParameterField field) {
 // Runs every line of one input through `processor`. Returns false when a
 // record failed or the input could not be read. Line messages carry the
 // input's name only when several inputs were given.
+// @exception OutputFailed when standard output cannot be written.
 bool ProcessInput(int fd, const std::string &name, bool nameLines,
                   const RecordProcessor &processor, Output &output) {
     bool allGood = true;
     LineReader reader(fd, [&output] { output.Flush(); });
+    const std::string prefix = nameLines ? Name(name) + ": " : std::string();
     std::string error;
     std::size_t lineNumber = 0;
     while (const std::optional<std::string_view> line = reader.Next()) {
         ++lineNumber;
-        if (processor.Process(*line, output.Buffer, error) == RecordKind::Failed) {
+        if (reader.Overlong()) {
+            // One failed record, like any other, so the output stays aligned.
             allGood = false;
-            std::string where = nameLines ? name + ": " : std::string();
-            where += "line " + std::to_string(lineNumber) + ": ";
-            where += error;
-            Complain(where);
+            error = ErrorBoxText("line " + std::to_string(lineNumber) + " is longer than " +
+                                 std::to_string(kMaxLineBytes) + " bytes");
+            output.Buffer += "# ";
+            output.Buffer += error;
+            Complain(prefix + error);
+        } else if (processor.Process(*line, output.Buffer, error) == RecordKind::Failed) {
+            allGood = false;
+            Complain(prefix + "line " + std::to_string(lineNumber) + ": " + error);
         }
         output.Buffer += '\n';
-        if (output.Buffer.size() >= kOutputChunk && !output.Flush()) return false;
+        if (output.Buffer.size() >= kOutputChunk) output.Flush();
     }
     if (reader.Error() != 0) {
-        Complain(name + ": " + std::strerror(reader.Error()));
+        Complain(Name(name) + ": " + std::strerror(reader.Error()));
         return false;
     }
     return allGood;
@@ -119,61 +131,68 @@ int main(int argc, char **argv) {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.Error.empty()) return UsageError(parsed.Error);
     const BatchOptions &options = parsed.Options;
-    if (options.Help) {
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? kStatusOk : kStatusFailed;
-    }
-
-    DecimalSeparator sep = DecimalSeparatorFromLocale();
-    if (options.DecimalSeparator) {
-        const std::optional<DecimalSeparator> chosen = DecimalSeparator::FromText(*options.DecimalSeparator);
-        if (!chosen) {
-            return UsageError("bad decimal separator '" + *options.DecimalSeparator +
-                              "' (one character; not a digit, blank, sign or exponent letter)");
-        }
-        sep = *chosen;
-    }
-
-    ParameterTexts texts;
-    texts.BRadius = options.BRadius;
-    texts.BInvF = options.BInvF;
-    texts.ARadius = options.ARadius;
-    texts.AInvF = options.AInvF;
-    texts.dX = *options.dX;
-    texts.dY = *options.dY;
-    texts.dZ = *options.dZ;
-    BatchParameters params;
-    ParameterField failed = ParameterField::BRadius;
-    try {
-        params = ReadParameters(texts, sep, &failed);
-    } catch (const Exception &e) {
-        Complain(std::string(ParameterOption(failed)) + ": " + ErrorBoxText(e.Message()));
-        return kStatusUsage;
-    }
-
-    const RecordProcessor processor(params, sep, options.Full);
     Output output;
-    bool allGood = true;
-    if (options.Files.empty()) {
-        allGood = ProcessInput(STDIN_FILENO, "-", false, processor, output);
-    } else {
-        const bool nameLines = options.Files.size() > 1;
-        for (const std::string &file : options.Files) {
-            if (!output.Ok()) break;
-            if (file == "-") {
-                if (!ProcessInput(STDIN_FILENO, file, nameLines, processor, output)) allGood = false;
-                continue;
-            }
-            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                Complain(file + ": " + std::strerror(errno));
-                allGood = false;
-                continue;
-            }
-            if (!ProcessInput(fd, file, nameLines, processor, output)) allGood = false;
-            ::close(fd);
+    try {
+        if (options.Help) {
+            output.Buffer = kUsage;
+            output.Flush();
+            return kStatusOk;
         }
+
+        DecimalSeparator sep = DecimalSeparatorFromLocale();
+        if (options.DecimalSeparator) {
+            const std::optional<DecimalSeparator> chosen =
+                DecimalSeparator::FromText(*options.DecimalSeparator);
+            if (!chosen) {
+                return UsageError("bad decimal separator '" + MessageQuote(*options.DecimalSeparator) +
+                                  "' (one printable character; not a digit, blank, '#', sign or "
+                                  "exponent letter)");
+            }
+            sep = *chosen;
+        }
+
+        ParameterTexts texts;
+        texts.BRadius = options.BRadius;
+        texts.BInvF = options.BInvF;
+        texts.ARadius = options.ARadius;
+        texts.AInvF = options.AInvF;
+        texts.dX = *options.dX;
+        texts.dY = *options.dY;
+        texts.dZ = *options.dZ;
+        BatchParameters params;
+        ParameterField failed = ParameterField::BRadius;
+        try {
+            params = ReadParameters(texts, sep, &failed);
+        } catch (const Exception &e) {
+            Complain(std::string(ParameterOption(failed)) + ": " + ErrorBoxText(MessageForLog(e)));
+            return kStatusUsage;
+        }
+
+        const RecordProcessor processor(params, sep, options.Full);
+        bool allGood = true;
+        if (options.Files.empty()) {
+            allGood = ProcessInput(STDIN_FILENO, "-", false, processor, output);
+        } else {
+            const bool nameLines = options.Files.size() > 1;
+            for (const std::string &file : options.Files) {
+                if (file == "-") {
+                    if (!ProcessInput(STDIN_FILENO, file, nameLines, processor, output)) allGood = false;
+                    continue;
+                }
+                const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) {
+                    Complain(Name(file) + ": " + std::strerror(errno));
+                    allGood = false;
+                    continue;
+                }
+                const bool good = ProcessInput(fd, file, nameLines, processor, output);
+                ::close(fd);
+                if (!good) allGood = false;
+            }
+        }
+        output.Flush();
+        return allGood ? kStatusOk : kStatusFailed;
+    } catch (const OutputFailed &) {
+        return kStatusFailed;
     }
-    output.Flush();
-    return allGood && output.Ok() ? kStatusOk : kStatusFailed;
 }

@@ -25,9 +25,10 @@ struct ParsedCommandLine {
 };
 
 // Options may stand anywhere ("--name VALUE" or "--name=VALUE"); an option's
-// value is the next argument even when it starts with "-" ("--dx -87").
-// "--" ends the options. A missing --dx/--dy/--dz is an error unless --help
-// was given.
+// value is the next argument even when it starts with "-" ("--dx -87"),
+// unless that argument is itself one of the options ("--dx --dy 0") or "--":
+// then the value is missing. "--" ends the options. A missing --dx/--dy/--dz
+// is an error unless --help was given.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args);
 
 // The text --help prints.

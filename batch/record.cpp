@@ -85,7 +85,8 @@ RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
         out += '\t';
         AppendResult(result.Height, out);
     } catch (const Exception &e) {
-        error = ErrorBoxText(e.Message());
+        // Shortened and escaped: the text goes to a terminal and a log.
+        error = ErrorBoxText(MessageForLog(e));
         out += "# ";
         out += error;
         return RecordKind::Failed;

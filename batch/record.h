@@ -54,7 +54,8 @@ public:
 
     // Appends the output for `line` to `out`, without a line end. `line` must
     // not contain "\n"; a trailing "\r" is dropped here. For a failed record,
-    // `error` receives the error-box text (the same text that follows "# ").
+    // `error` receives the error-box text of MessageForLog (the same text
+    // that follows "# "): a quoted field is shortened and escaped.
     RecordKind Process(std::string_view line, std::string &out, std::string &error) const;
 
 private:

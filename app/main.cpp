@@ -1,9 +1,12 @@
 // The desktop program's entry point.
 
+#include <optional>
+
 #include "About.h"
 #include "KestranoGen.h"
 #include "application.h"
 #include "exceptions.h"
+#include "startguard.h"
 
 // Creates the main window and then the About box, runs until the main window
 // is closed, and returns 0. The parameters are those of a desktop program's
@@ -25,6 +28,9 @@ int WinMain(void * /*instance*/, void * /*previousInstance*/, char * /*commandLi
 
 int main(int argc, char *argv[])
 {
+    // Without a display the program ends in here: one line, status 1.
+    std::optional<StartGuard> guard(std::in_place, "kestrano");
     TApplication application(argc, argv);
+    guard.reset();
     return WinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -62,13 +62,20 @@ bool IsPrintableChar(char32_t c)
     static constexpr Range hidden[] = {
         {0x0000, 0x001F},   {0x007F, 0x009F},   // controls
         {0x00AD, 0x00AD},                       // soft hyphen
-        {0x061C, 0x061C},   {0x180E, 0x180E},   // Arabic letter mark, Mongolian vowel separator
+        {0x0600, 0x0605},   {0x061C, 0x061C},   // Arabic number signs, Arabic letter mark
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   // end of ayah, Syriac abbreviation mark
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   // Arabic pound/piastre marks, disputed end of ayah
+        {0x180E, 0x180E},                       // Mongolian vowel separator
         {0x200B, 0x200F},                       // zero-width blanks and joiners, LRM, RLM
         {0x2028, 0x202E},                       // line/paragraph separators, bidi embeddings
         {0x2060, 0x206F},                       // word joiner, invisible operators, bidi isolates
         {0xFDD0, 0xFDEF},                       // noncharacters
         {0xFEFF, 0xFEFF},                       // byte order mark
         {0xFFF9, 0xFFFB},                       // interlinear annotation
+        {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, // Kaithi number signs
+        {0x13430, 0x1343F},                     // Egyptian hieroglyph format controls
+        {0x1BCA0, 0x1BCA3},                     // shorthand format controls
+        {0x1D173, 0x1D17A},                     // musical symbol format controls
         {0xE0000, 0xE007F},                     // tags
     };
     for (const Range &r : hidden)

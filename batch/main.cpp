@@ -103,20 +103,28 @@ bool ProcessInput(int fd, const std::string &name, bool nameLines,
     std::size_t lineNumber = 0;
     while (const std::optional<std::string_view> line = reader.Next()) {
         ++lineNumber;
+        std::string complaint;
         if (reader.Overlong()) {
             // One failed record, like any other, so the output stays aligned.
-            allGood = false;
             error = ErrorBoxText("line " + std::to_string(lineNumber) + " is longer than " +
                                  std::to_string(kMaxLineBytes) + " bytes");
             output.Buffer += "# ";
             output.Buffer += error;
-            Complain(prefix + error);
+            complaint = prefix + error;
         } else if (processor.Process(*line, output.Buffer, error) == RecordKind::Failed) {
-            allGood = false;
-            Complain(prefix + "line " + std::to_string(lineNumber) + ": " + error);
+            complaint = prefix + "line " + std::to_string(lineNumber) + ": " + error;
         }
         output.Buffer += '\n';
-        if (output.Buffer.size() >= kOutputChunk) output.Flush();
+        if (!complaint.empty()) {
+            allGood = false;
+            // The output up to this record goes first: on a terminal the two
+            // streams stay in order, and output that cannot be written stops
+            // the program before it reports a single line it could not write.
+            output.Flush();
+            Complain(complaint);
+        } else if (output.Buffer.size() >= kOutputChunk) {
+            output.Flush();
+        }
     }
     if (reader.Error() != 0) {
         Complain(Name(name) + ": " + std::strerror(reader.Error()));

@@ -435,11 +435,9 @@ TEST(BatchProcess, StopsAtTheFirstFailedWrite) {
         const std::string errText = ReadFile(errPath);
         std::remove(errPath.c_str());
         EXPECT_EQ(status, 1) << c.what;
-        // Failed points may be reported before the write fails; the write
-        // error is reported once, and last.
-        ASSERT_GE(errText.size(), c.error.size()) << c.what;
-        EXPECT_EQ(errText.substr(errText.size() - c.error.size()), c.error) << c.what;
-        EXPECT_EQ(errText.find("write error"), errText.size() - c.error.size() + 16) << c.what;
+        // A failed point's output is written before it is reported, so the
+        // write error is all there is to read.
+        EXPECT_EQ(errText, c.error) << c.what;
     }
 }
 

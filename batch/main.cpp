@@ -133,74 +133,78 @@ bool ProcessInput(int fd, const std::string &name, bool nameLines,
     return allGood;
 }
 
+// The whole run after the command line was read.
+// @exception OutputFailed when standard output cannot be written.
+int Run(const BatchOptions &options) {
+    Output output;
+    if (options.Help) {
+        output.Buffer = kUsage;
+        output.Flush();
+        return kStatusOk;
+    }
+
+    DecimalSeparator sep = DecimalSeparatorFromLocale();
+    if (options.DecimalSeparator) {
+        const std::optional<DecimalSeparator> chosen =
+            DecimalSeparator::FromText(*options.DecimalSeparator);
+        if (!chosen) {
+            return UsageError("bad decimal separator '" + MessageQuote(*options.DecimalSeparator) +
+                              "' (one printable character; not a digit, blank, '#', sign or "
+                              "exponent letter)");
+        }
+        sep = *chosen;
+    }
+
+    ParameterTexts texts;
+    texts.BRadius = options.BRadius;
+    texts.BInvF = options.BInvF;
+    texts.ARadius = options.ARadius;
+    texts.AInvF = options.AInvF;
+    texts.dX = *options.dX;
+    texts.dY = *options.dY;
+    texts.dZ = *options.dZ;
+    BatchParameters params;
+    ParameterField failed = ParameterField::BRadius;
+    try {
+        params = ReadParameters(texts, sep, &failed);
+    } catch (const Exception &e) {
+        Complain(std::string(ParameterOption(failed)) + ": " + ErrorBoxText(MessageForLog(e)));
+        return kStatusUsage;
+    }
+
+    const RecordProcessor processor(params, sep, options.Full);
+    bool allGood = true;
+    if (options.Files.empty()) {
+        allGood = ProcessInput(STDIN_FILENO, "-", false, processor, output);
+    } else {
+        const bool nameLines = options.Files.size() > 1;
+        for (const std::string &file : options.Files) {
+            if (file == "-") {
+                if (!ProcessInput(STDIN_FILENO, file, nameLines, processor, output)) allGood = false;
+                continue;
+            }
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                Complain(Name(file) + ": " + std::strerror(errno));
+                allGood = false;
+                continue;
+            }
+            if (!ProcessInput(fd, file, nameLines, processor, output)) allGood = false;
+            ::close(fd);
+        }
+    }
+    output.Flush();
+    return allGood ? kStatusOk : kStatusFailed;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.Error.empty()) return UsageError(parsed.Error);
-    const BatchOptions &options = parsed.Options;
-    Output output;
     try {
-        if (options.Help) {
-            output.Buffer = kUsage;
-            output.Flush();
-            return kStatusOk;
-        }
-
-        DecimalSeparator sep = DecimalSeparatorFromLocale();
-        if (options.DecimalSeparator) {
-            const std::optional<DecimalSeparator> chosen =
-                DecimalSeparator::FromText(*options.DecimalSeparator);
-            if (!chosen) {
-                return UsageError("bad decimal separator '" + MessageQuote(*options.DecimalSeparator) +
-                                  "' (one printable character; not a digit, blank, '#', sign or "
-                                  "exponent letter)");
-            }
-            sep = *chosen;
-        }
-
-        ParameterTexts texts;
-        texts.BRadius = options.BRadius;
-        texts.BInvF = options.BInvF;
-        texts.ARadius = options.ARadius;
-        texts.AInvF = options.AInvF;
-        texts.dX = *options.dX;
-        texts.dY = *options.dY;
-        texts.dZ = *options.dZ;
-        BatchParameters params;
-        ParameterField failed = ParameterField::BRadius;
-        try {
-            params = ReadParameters(texts, sep, &failed);
-        } catch (const Exception &e) {
-            Complain(std::string(ParameterOption(failed)) + ": " + ErrorBoxText(MessageForLog(e)));
-            return kStatusUsage;
-        }
-
-        const RecordProcessor processor(params, sep, options.Full);
-        bool allGood = true;
-        if (options.Files.empty()) {
-            allGood = ProcessInput(STDIN_FILENO, "-", false, processor, output);
-        } else {
-            const bool nameLines = options.Files.size() > 1;
-            for (const std::string &file : options.Files) {
-                if (file == "-") {
-                    if (!ProcessInput(STDIN_FILENO, file, nameLines, processor, output)) allGood = false;
-                    continue;
-                }
-                const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) {
-                    Complain(Name(file) + ": " + std::strerror(errno));
-                    allGood = false;
-                    continue;
-                }
-                const bool good = ProcessInput(fd, file, nameLines, processor, output);
-                ::close(fd);
-                if (!good) allGood = false;
-            }
-        }
-        output.Flush();
-        return allGood ? kStatusOk : kStatusFailed;
+        return Run(parsed.Options);
     } catch (const OutputFailed &) {
-        return kStatusFailed;
+        return kStatusFailed;  // reported where it happened
     }
 }

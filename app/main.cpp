@@ -1,10 +1,13 @@
 // The desktop program's entry point.
 
+#include <optional>
+
 #include "About.h"
 #include "KestranoGen.h"
 #include "application.h"
 #include "exceptions.h"
 #include "infooptions.h"
+#include "startguard.h"
 
 // Creates the main window and then the About box, runs until the main window
 // is closed, and returns 0. The parameters are those of a desktop program's
@@ -29,6 +32,9 @@ int main(int argc, char *argv[])
     // --version and --help are answered before Qt, which would otherwise
     // need a display first.
     if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
+    // Without a display the program ends in here: one line, status 1.
+    std::optional<StartGuard> guard(std::in_place, "kestrano");
     TApplication application(argc, argv);
+    guard.reset();
     return WinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -1,25 +1,42 @@
 #include "linereader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include <unistd.h>
 
-LineReader::LineReader(int fd, std::function<void()> beforeBlock, std::size_t bufferSize)
-    : fd_(fd), beforeBlock_(std::move(beforeBlock)), buffer_(bufferSize > 0 ? bufferSize : 1) {}
+LineReader::LineReader(int fd, std::function<void()> beforeBlock, std::size_t bufferSize,
+                       std::size_t maxLine)
+    : fd_(fd), beforeBlock_(std::move(beforeBlock)), maxLine_(maxLine > 0 ? maxLine : 1) {
+    // Never larger than one longest line and its "\n": more is never needed.
+    buffer_.resize(std::clamp<std::size_t>(bufferSize, 1, maxLine_ + 1));
+}
 
 std::optional<std::string_view> LineReader::Next() {
+    overlong_ = false;
+    if (skipping_) SkipRestOfLine();
     for (;;) {
         const char *start = buffer_.data() + begin_;
         const std::size_t pending = end_ - begin_;
         if (const void *nl = std::memchr(start + scanned_, '\n', pending - scanned_)) {
-            const std::size_t length = static_cast<const char *>(nl) - start;
+            const std::size_t length = static_cast<std::size_t>(static_cast<const char *>(nl) - start);
             begin_ += length + 1;
             scanned_ = 0;
-            return std::string_view(start, length);
+            overlong_ = length > maxLine_;
+            return std::string_view(start, std::min(length, maxLine_));
         }
         scanned_ = pending;
+        if (pending > maxLine_) {
+            // No line end within the limit: hand out the head, drop the rest
+            // as it arrives instead of keeping it.
+            overlong_ = true;
+            skipping_ = true;
+            begin_ = end_;
+            scanned_ = 0;
+            return std::string_view(start, maxLine_);
+        }
         if (error_ != 0) return std::nullopt;
         if (eof_) {
             if (pending == 0) return std::nullopt;
@@ -32,15 +49,33 @@ std::optional<std::string_view> LineReader::Next() {
     }
 }
 
+// Drops input up to and including the next "\n" (or to the end of the input).
+void LineReader::SkipRestOfLine() {
+    for (;;) {
+        const char *start = buffer_.data() + begin_;
+        if (const void *nl = std::memchr(start, '\n', end_ - begin_)) {
+            begin_ += static_cast<std::size_t>(static_cast<const char *>(nl) - start) + 1;
+            break;
+        }
+        begin_ = end_ = 0;
+        if (eof_ || error_ != 0) break;
+        Fill();
+    }
+    skipping_ = false;
+    scanned_ = 0;
+}
+
 // Makes room behind the unfinished line (moving it to the front, or growing
-// the buffer when it fills it all) and reads once.
+// the buffer up to maxLine + 1 bytes when it fills it all) and reads once.
 bool LineReader::Fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    // A full buffer holds at most maxLine bytes here (more would have been an
+    // overlong line), so it can still grow.
+    if (end_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, maxLine_ + 1));
 
     if (beforeBlock_) beforeBlock_();
     for (;;) {

@@ -1,6 +1,6 @@
 #pragma once
-// Reads a file descriptor line by line through one large buffer, so memory
-// is bounded by the longest line and not by the size of the input.
+// Reads a file descriptor line by line through one buffer, so memory is
+// bounded by the line limit and not by the size of the input or of a line.
 
 #include <cstddef>
 #include <functional>
@@ -8,31 +8,48 @@
 #include <string_view>
 #include <vector>
 
+// The longest line (without its "\n") the batch program reads; no real
+// point file comes near it. Longer lines are reported, not stored.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{4} << 20;  // 4 MiB
+
 class LineReader {
 public:
     // `beforeBlock` runs before every read(2), i.e. whenever the reader may
     // wait for more input; the batch program flushes its output there, so a
     // program that drives it line by line through a pipe gets its answers.
+    // An exception from it leaves Next() and the reader unusable.
+    // `maxLine` (at least 1) bounds the buffer: it grows from `bufferSize` to
+    // at most maxLine + 1 bytes.
     explicit LineReader(int fd, std::function<void()> beforeBlock = {},
-                        std::size_t bufferSize = std::size_t{1} << 20);
+                        std::size_t bufferSize = std::size_t{1} << 20,
+                        std::size_t maxLine = kMaxLineBytes);
 
     // The next line without its "\n" (the last line may lack one), or nullopt
     // at the end of the input or on a read error (see Error()). The view stays
-    // valid until the next call.
+    // valid until the next call. A line longer than maxLine bytes comes back
+    // as its first maxLine bytes with Overlong() true; the rest of it, up to
+    // and including its "\n", is read and dropped by the next call.
     std::optional<std::string_view> Next();
+
+    // Whether the line Next() returned last was cut at maxLine bytes.
+    bool Overlong() const { return overlong_; }
 
     // The errno of a failed read, 0 if none.
     int Error() const { return error_; }
 
 private:
     bool Fill();
+    void SkipRestOfLine();
 
     int fd_;
     std::function<void()> beforeBlock_;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // first unread byte
-    std::size_t end_ = 0;    // one past the last byte read
+    std::size_t maxLine_;
+    std::size_t begin_ = 0;    // first unread byte
+    std::size_t end_ = 0;      // one past the last byte read
     std::size_t scanned_ = 0;  // bytes after begin_ already known to hold no "\n"
     bool eof_ = false;
+    bool overlong_ = false;
+    bool skipping_ = false;    // the rest of an overlong line is still to be dropped
     int error_ = 0;
 };

@@ -2,6 +2,11 @@
 
 #include <string_view>
 
+#include "linereader.h"
+#include "msgtext.h"
+
+static_assert(kMaxLineBytes == 4194304, "the usage text below names the line limit");
+
 const char *const kUsage =
     "Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE) [OPTION...] [FILE...]\n"
     "       kestrano-batch --list-ops SOURCE-CRS TARGET-CRS\n"
@@ -52,13 +57,18 @@ const char *const kUsage =
     "  --full               write every number as the shortest text that reads\n"
     "                       back exactly (overrides --decimals), e.g. --full\n"
     "  --decimal-separator CHAR\n"
-    "                       for reading and writing numbers (default: the\n"
-    "                       locale's, LC_NUMERIC), e.g. --decimal-separator ,\n"
+    "                       for reading and writing numbers: one printable\n"
+    "                       character, not a digit, blank, '#', sign or 'e'/'E'\n"
+    "                       (default: the locale's LC_NUMERIC, as printf reads\n"
+    "                       it; '.' when the locale is not installed),\n"
+    "                       e.g. --decimal-separator ,\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
-    "With no FILE, or when FILE is -, standard input is read.\n"
-    "Exit status: 0 all points converted, 1 a point or a file failed,\n"
+    "With no FILE, or when FILE is -, standard input is read. A line longer than\n"
+    "4194304 bytes (4 MiB) is a failed point; the rest of it is skipped.\n"
+    "Exit status: 0 all points converted, 1 a point or a file failed or the\n"
+    "output could not be written (the program stops at the first failed write),\n"
     "2 bad command line, parameter or registry code.\n"
     "See the manual page kestrano-batch(1).\n";
 
@@ -100,6 +110,30 @@ constexpr FlagOption kFlagOptions[] = {
     {"--help", &BatchOptions::Help},
     {"--version", &BatchOptions::Version},
 };
+
+const ValueOption *FindValueOption(std::string_view name) {
+    for (const ValueOption &candidate : kValueOptions) {
+        if (candidate.name == name) return &candidate;
+    }
+    return nullptr;
+}
+
+const FlagOption *FindFlagOption(std::string_view name) {
+    for (const FlagOption &candidate : kFlagOptions) {
+        if (candidate.name == name) return &candidate;
+    }
+    return nullptr;
+}
+
+// An argument that is itself one of the options ("--dy", "--dy=0"), or "--":
+// after a value option, it means the value was forgotten, since no number
+// text, registry code or word looks like that.
+bool IsOption(std::string_view arg) {
+    if (arg == "--") return true;
+    if (!arg.starts_with("--")) return false;
+    const std::string_view name = arg.substr(0, arg.find('='));
+    return name == "--list-ops" || FindValueOption(name) || FindFlagOption(name);
+}
 
 // The combinations that cannot be meant: two sources for one parameter.
 std::string CheckCombinations(const BatchOptions &o) {
@@ -155,11 +189,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
         const std::size_t eq = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, eq);
 
-        const FlagOption *flag = nullptr;
-        for (const FlagOption &candidate : kFlagOptions) {
-            if (candidate.name == name) flag = &candidate;
-        }
-        if (flag) {
+        if (const FlagOption *flag = FindFlagOption(name)) {
             if (eq != std::string::npos) {
                 result.Error = "option " + std::string(name) + " takes no value";
                 return result;
@@ -169,7 +199,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
         }
 
         if (name == "--list-ops") {
-            if (eq != std::string::npos || i + 2 >= args.size()) {
+            if (eq != std::string::npos || i + 2 >= args.size() || IsOption(args[i + 1]) ||
+                IsOption(args[i + 2])) {
                 result.Error = "option --list-ops needs two CRS codes: --list-ops SOURCE TARGET";
                 return result;
             }
@@ -178,18 +209,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args) {
             continue;
         }
 
-        const ValueOption *option = nullptr;
-        for (const ValueOption &candidate : kValueOptions) {
-            if (candidate.name == name) option = &candidate;
-        }
+        const ValueOption *option = FindValueOption(name);
         if (!option) {
-            result.Error = "unknown option " + std::string(name);
+            result.Error = "unknown option " + MessageQuote(name);
             return result;
         }
         std::string value;
         if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
+        } else if (i + 1 < args.size() && !IsOption(args[i + 1])) {
             value = args[++i];
         } else {
             result.Error = "option " + std::string(name) + " needs a value";

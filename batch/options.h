@@ -35,8 +35,9 @@ struct ParsedCommandLine {
 };
 
 // Options may stand anywhere ("--name VALUE" or "--name=VALUE"); an option's
-// value is the next argument even when it starts with "-" ("--dx -87").
-// "--" ends the options. Checks the combinations: the shift comes from
+// value is the next argument even when it starts with "-" ("--dx -87"),
+// unless that argument is itself one of the options ("--dx --dy 0") or "--":
+// then the value is missing. "--" ends the options. Checks the combinations: the shift comes from
 // --dx/--dy/--dz or from --op, never both; an ellipsoid from its two numbers
 // or from its registry code, never both. --help, --version and --list-ops need no shift.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &args);

@@ -22,6 +22,8 @@ BlockPipeline::~BlockPipeline()
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        // Work nobody will write any more (the output failed) is dropped.
+        queue_.clear();
     }
     workReady_.notify_all();
     for (std::thread &t : threads_)

@@ -15,20 +15,30 @@
 #include <thread>
 #include <vector>
 
+// What a line gives for standard error besides its output line.
+enum class EventKind {
+    Failure,      // the record failed; Text is the complaint after the input's name
+    OutsideArea,  // a good point outside the operation's area of use
+    AtPole,       // a good point at a pole, shifted by a Molodensky method
+};
+
+struct LineEvent {
+    EventKind Kind;
+    std::uint64_t Line;     // input line number
+    std::size_t OutputEnd;  // end of this line's output line in the output it went to
+    std::string Text;
+};
+
 // A run of consecutive input lines and, once worked on, what they gave.
 struct LineBlock {
-    // What a line gave besides its output line: a failure or a warning for
-    // standard error, by the line's index in this block.
-    struct Event {
-        std::uint32_t Line;
-        bool Warning;
-        std::string Text;
-    };
-
+    std::uint64_t FirstLine = 1;      // the input line number of line 0
     std::string Text;                 // the lines without their "\n", back to back
     std::vector<std::uint32_t> Ends;  // where each line ends in Text
-    std::string Output;               // one output line per input line, each with its "\n"
-    std::vector<Event> Events;        // in line order
+    // Lines cut at the line limit (indices, ascending): held empty in Text,
+    // they become failed records.
+    std::vector<std::uint32_t> Overlong;
+    std::string Output;       // one output line per input line, each with its "\n"
+    std::vector<LineEvent> Events;  // what the lines gave for standard error, in line order
 
     std::size_t Lines() const { return Ends.size(); }
     std::string_view Line(std::size_t i) const {
@@ -43,6 +53,7 @@ struct LineBlock {
     void Clear() {
         Text.clear();
         Ends.clear();
+        Overlong.clear();
         Output.clear();
         Events.clear();
     }

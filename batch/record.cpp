@@ -20,8 +20,8 @@ inline std::string_view NextField(const char *&p, const char *end) {
 
 }  // namespace
 
-RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
-                                    std::string &error) const {
+RecordKind RecordProcessor::Process(std::string_view line, std::string &out, std::string &error,
+                                    TGeodeticPoint *input) const {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     const char *pos = line.data();
@@ -38,6 +38,7 @@ RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
     }
     if (count == 0) return RecordKind::PassedThrough;  // blank: written back empty
 
+    const std::size_t start = out.size();
     try {
         if (count < fields.size()) {
             throw Exception(count == 1
@@ -45,9 +46,19 @@ RecordKind RecordProcessor::Process(std::string_view line, std::string &out,
                                 : "Expected latitude, longitude and height, found 2 fields");
         }
         const TGeodeticPoint point = pipeline_.ReadPoint({fields[0], fields[1], fields[2]});
-        pipeline_.AppendResults(pipeline_.Shift(point), out);
+        const TGeodeticPoint result = pipeline_.Shift(point);
+        pipeline_.AppendResults(result, out);
+        if (compare_) {
+            const double distance = pipeline_.DistanceFromExact(point, result);
+            out += '\t';
+            pipeline_.AppendDistance(distance, out);
+        }
+        if (input) *input = point;
     } catch (const Exception &e) {
-        error = ErrorBoxText(e.Message());
+        // A record fails whole: no result of it stays in the output.
+        out.resize(start);
+        // Shortened and escaped: the text goes to a terminal and a log.
+        error = ErrorBoxText(MessageForLog(e));
         out += "# ";
         out += error;
         return RecordKind::Failed;

@@ -22,13 +22,24 @@ enum class RecordKind {
 // Turns input lines into output lines. Keeps no state between lines.
 class RecordProcessor {
 public:
-    explicit RecordProcessor(const PointPipeline &pipeline) : pipeline_(pipeline) {}
+    // With `compare`, a good record gets one more field right after its three
+    // results: the distance in meters from the exact geocentric translation
+    // (PointPipeline::DistanceFromExact).
+    explicit RecordProcessor(const PointPipeline &pipeline, bool compare = false)
+        : pipeline_(pipeline), compare_(compare) {}
 
     // Appends the output for `line` to `out`, without a line end. `line` must
     // not contain "\n"; a trailing "\r" is dropped here. For a failed record,
-    // `error` receives the error-box text (the same text that follows "# ").
-    RecordKind Process(std::string_view line, std::string &out, std::string &error) const;
+    // `error` receives the error-box text of MessageForLog (the same text
+    // that follows "# "): a quoted field is shortened and escaped. For a good
+    // record, `input` (when given) receives the point as read, in arc-seconds
+    // and meters.
+    RecordKind Process(std::string_view line, std::string &out, std::string &error,
+                       TGeodeticPoint *input = nullptr) const;
+
+    const PointPipeline &Pipeline() const { return pipeline_; }
 
 private:
     PointPipeline pipeline_;
+    bool compare_;
 };

@@ -1,14 +1,24 @@
 #include "exceptions.h"
 
-EConvertError EConvertError::ForText(std::string_view text)
+#include "msgtext.h"
+
+std::string EConvertError::MessageFor(std::string_view quoted)
 {
     // Built by concatenation: the user's text is data, never a format.
     std::string message;
-    message.reserve(text.size() + 40);
+    message.reserve(quoted.size() + 40);
     message += '\'';
-    message += text;
+    message += quoted;
     message += "' is not a valid floating point value";
-    return EConvertError(message);
+    return message;
+}
+
+EConvertError EConvertError::ForText(std::string_view text)
+{
+    EConvertError error(MessageFor(text));
+    error.hasText_ = true;
+    error.textSize_ = text.size();
+    return error;
 }
 
 std::string ErrorBoxText(std::string_view message)
@@ -19,4 +29,12 @@ std::string ErrorBoxText(std::string_view message)
     if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
         text += '.';
     return text;
+}
+
+std::string MessageForLog(const Exception &e)
+{
+    if (const auto *convert = dynamic_cast<const EConvertError *>(&e))
+        if (convert->HasText())
+            return EConvertError::MessageFor(MessageQuote(convert->Text()));
+    return e.Message();
 }

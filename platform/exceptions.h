@@ -10,17 +10,37 @@
 // Base of the family: a message, nothing else.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string &message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(const std::string &message)
+        : std::runtime_error(message), size_(message.size()) {}
+    // The whole message, also when the user's text in it holds a NUL byte
+    // (what() would end there).
+    std::string Message() const { return std::string(what(), size_); }
+
+private:
+    std::size_t size_;
 };
 
 // A text that is not a number. Message: "'<text>' is not a valid floating point value".
 class EConvertError : public Exception {
 public:
     using Exception::Exception;
-    // The message for a field whose text did not convert; the text is
+    // The failure for a field whose text did not convert; the text is
     // inserted as data, untrimmed, however long.
     static EConvertError ForText(std::string_view text);
+    // The message for a text that is already quoted as it should be shown.
+    static std::string MessageFor(std::string_view quoted);
+    // Whether the failure was made by ForText, and then the field's text.
+    // Text() points into the message, so it costs no second copy of a long
+    // field; it is empty for a failure made from a message alone.
+    bool HasText() const { return hasText_; }
+    std::string_view Text() const
+    {
+        return hasText_ ? std::string_view(what() + 1, textSize_) : std::string_view();
+    }
+
+private:
+    bool hasText_ = false;
+    std::size_t textSize_ = 0;
 };
 
 // Floating-point faults. The messages are fixed.
@@ -52,3 +72,9 @@ public:
 // "." (so nothing is added after ".", "!", ")", ",", "'", a blank, ...).
 // Works on UTF-8: a multi-byte last character always counts as greater.
 std::string ErrorBoxText(std::string_view message);
+
+// The message of `e` for a terminal or a log: the text an EConvertError
+// quotes is shortened and escaped by MessageQuote (a field of megabytes, a
+// NUL or an escape sequence in it stay harmless); any other message as it is.
+// The window shows Message() itself, whole.
+std::string MessageForLog(const Exception &e);

@@ -11,48 +11,44 @@
 #include <system_error>
 
 #include "exceptions.h"
+#include "msgtext.h"
 
 // ---------------------------------------------------------------------------
 // The separator
 
 namespace {
 
-// Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that
-// cannot start one.
-int Utf8Length(unsigned char lead)
+// Characters that already mean something in a number text or a batch line,
+// so a separator equal to one would make texts ambiguous: digits, signs,
+// exponent letters, and "#", which starts a comment line.
+bool HasMeaningInNumbers(char32_t c)
 {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == '#';
+}
+
+// Blanks, which separate fields or cannot be told from a blank when read:
+// U+0020, tab and the other spaces of general category Zs.
+bool IsBlankChar(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 } // namespace
 
 std::optional<DecimalSeparator> DecimalSeparator::FromText(std::string_view utf8)
 {
-    if (utf8.empty())
+    const Utf8Char ch = DecodeUtf8(utf8);
+    // Exactly one valid character, and one that can be seen and is not
+    // part of the line syntax.
+    if (ch.length == 0 || ch.length != utf8.size())
         return std::nullopt;
-    const auto lead = static_cast<unsigned char>(utf8[0]);
-    const int length = Utf8Length(lead);
-    if (length == 0 || static_cast<size_t>(length) != utf8.size())
+    if (!IsPrintableChar(ch.code) || IsBlankChar(ch.code) || HasMeaningInNumbers(ch.code))
         return std::nullopt;
-    for (int i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80)
-            return std::nullopt;
-    if (length == 1) {
-        // Characters that already mean something in a number text, or that
-        // cannot be seen, would make texts ambiguous.
-        const char c = utf8[0];
-        if (lead < 0x20 || lead == 0x7F || (c >= '0' && c <= '9') || c == ' ' || c == '+' ||
-            c == '-' || c == 'e' || c == 'E')
-            return std::nullopt;
-    }
     DecimalSeparator sep;
-    for (int i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < ch.length; ++i)
         sep.bytes_[i] = utf8[i];
-    sep.size_ = static_cast<unsigned char>(length);
+    sep.size_ = static_cast<unsigned char>(ch.length);
     return sep;
 }
 
@@ -63,8 +59,12 @@ DecimalSeparator DecimalSeparator::FromLocaleText(std::string_view utf8)
 
 DecimalSeparator DecimalSeparatorFromLocale()
 {
-    // A private locale object: the process locale stays untouched.
-    locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    // The locale a C program gets from setlocale(LC_ALL, ""), the way printf
+    // and the rest of the system read numbers: all categories from the
+    // environment, or, when any one of them names a locale that is not
+    // installed (generated), none at all, i.e. "C" with ".". A private
+    // locale object: the process locale stays untouched.
+    locale_t numeric = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
     if (numeric == static_cast<locale_t>(nullptr))
         return DecimalSeparator();
     const char *radix = nl_langinfo_l(RADIXCHAR, numeric);

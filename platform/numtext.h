@@ -9,14 +9,19 @@
 #include <string_view>
 
 // One character (one Unicode code point, held as UTF-8) used as the decimal
-// separator. Never a digit, blank, tab, sign, "e"/"E" or a control character.
+// separator. Never a digit, blank, tab, sign, "e"/"E", "#" or a character
+// that is not printable.
 class DecimalSeparator {
 public:
     // "." by default.
     constexpr DecimalSeparator() = default;
     // The separator for a one-code-point UTF-8 text; nullopt when the text is
-    // empty, longer than one code point, or a character that would make
-    // number texts ambiguous (digit, blank, tab, "+", "-", "e", "E", control).
+    // empty, not valid UTF-8 (overlong forms, surrogates and codes above
+    // U+10FFFF included), longer than one code point, a character that is not
+    // printable (controls C0 and C1, DEL, invisible format characters; see
+    // IsPrintableChar), or one that would make number texts or batch lines
+    // ambiguous: a digit, a blank (space, tab, any Unicode space), "+", "-",
+    // "e", "E" or "#".
     static std::optional<DecimalSeparator> FromText(std::string_view utf8);
     // The separator a locale's decimal point text gives: that text when it is
     // one usable character, else ".".
@@ -33,9 +38,12 @@ private:
     unsigned char size_ = 1;
 };
 
-// The decimal separator of the process's LC_NUMERIC locale as set in the
-// environment (LC_ALL, LC_NUMERIC, LANG), else ".". Leaves the process locale
-// as it found it.
+// The decimal separator of LC_NUMERIC as a C program that calls
+// setlocale(LC_ALL, "") sees it (printf, awk, ...): taken from the
+// environment (LC_ALL, else LC_NUMERIC, else LANG), but "." when the
+// environment names any locale that is not installed, since the C library
+// then keeps the "C" locale for every category. Both programs use this one
+// rule. Leaves the process locale as it found it.
 DecimalSeparator DecimalSeparatorFromLocale();
 
 // Outcome of reading a number text.

@@ -1,7 +1,11 @@
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include <locale.h>
 
 #include <gtest/gtest.h>
 
@@ -135,14 +139,83 @@ TEST(DecimalSeparator, FromText)
         bool accepted;
     };
     const Case cases[] = {
-        {".", true}, {",", true}, {"\xD9\xAB", true}, {"'", true},
-        {"", false}, {"..", false}, {"1", false}, {" ", false}, {"\t", false}, {"+", false},
-        {"-", false}, {"e", false}, {"E", false}, {"\xD9", false}, {"\xFF", false}, {"\x01", false},
+        {".", true}, {",", true}, {"\xD9\xAB", true}, {"'", true}, {"\xE2\x82\xAC", true},  // U+066B, euro
+        {"\xF0\x9F\x98\x80", true},                                                       // U+1F600
+        {"", false}, {"..", false}, {"1", false}, {"+", false}, {"-", false}, {"e", false}, {"E", false},
+        // the line syntax: comments and blanks
+        {"#", false}, {" ", false}, {"\t", false}, {"\xC2\xA0", false}, {"\xE3\x80\x80", false},
+        // controls and invisible characters
+        {"\x01", false}, {"\x1B", false}, {"\x7F", false}, {"\xC2\x85", false}, {"\xC2\x9F", false},
+        {"\xC2\xAD", false}, {"\xE2\x80\x8B", false}, {"\xE2\x80\xA8", false}, {"\xE2\x80\xAE", false},
+        {"\xE2\x81\xA6", false}, {"\xEF\xBB\xBF", false}, {"\xEF\xBF\xBE", false}, {"\xF3\xA0\x80\x81", false},
+        // not UTF-8: truncated, stray bytes, surrogates, overlong, beyond U+10FFFF
+        {"\xD9", false}, {"\xFF", false}, {"\x80", false}, {"\xED\xA0\x80", false}, {"\xE0\x80\xAE", false},
+        {"\xC0\xAE", false}, {"\xF4\x90\x80\x80", false}, {"\xD9\xAB\xD9\xAB", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DecimalSeparator::FromText(c.text).has_value(), c.accepted) << "\"" << c.text << "\"";
+    EXPECT_EQ(DecimalSeparator::FromText(std::string_view("\0", 1)).has_value(), false);
     EXPECT_EQ(DecimalSeparator::FromLocaleText("").Text(), ".");
     EXPECT_EQ(DecimalSeparator::FromLocaleText(",").Text(), ",");
+    EXPECT_EQ(DecimalSeparator::FromLocaleText("\xC2\x85").Text(), ".");
+}
+
+// The C library's rule: a locale that is not installed leaves every
+// category at "C", also when LC_NUMERIC alone names an installed one.
+TEST(DecimalSeparator, FromLocaleFollowsTheCLibrary)
+{
+    struct Case {
+        const char *lcAll, *lcNumeric, *lang;
+        const char *separator;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", nullptr,       nullptr,       ","},
+        {nullptr,       "de_DE.UTF-8", "C",           ","},
+        {nullptr,       nullptr,       "de_DE.UTF-8", ","},
+        {"fr_FR.UTF-8", nullptr,       nullptr,       "."},   // not installed
+        {nullptr,       "de_DE.UTF-8", "fr_FR.UTF-8", "."},   // LANG names one that is not installed
+        {"C",           "de_DE.UTF-8", nullptr,       "."},
+        {nullptr,       nullptr,       nullptr,       "."},
+    };
+    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (german == static_cast<locale_t>(nullptr))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    freelocale(german);
+    const locale_t french = newlocale(LC_ALL_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr));
+    if (french != static_cast<locale_t>(nullptr)) {
+        freelocale(french);
+        GTEST_SKIP() << "locale fr_FR.UTF-8 is installed; the test needs one that is not";
+    }
+    // The three the cases set, then the other categories, kept unset so
+    // the caller's environment cannot decide a case.
+    const char *const names[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LC_CTYPE", "LC_COLLATE",
+                                 "LC_MONETARY", "LC_MESSAGES", "LC_TIME"};
+    constexpr int count = sizeof names / sizeof names[0];
+    std::string saved[count];
+    bool had[count];
+    for (int i = 0; i < count; ++i) {
+        const char *value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        saved[i] = value ? value : "";
+    }
+    for (const Case &c : cases) {
+        const char *values[count] = {c.lcAll, c.lcNumeric, c.lang};
+        for (int i = 0; i < count; ++i) {
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        EXPECT_EQ(DecimalSeparatorFromLocale().Text(), c.separator)
+            << "LC_ALL=" << (c.lcAll ? c.lcAll : "-") << " LC_NUMERIC=" << (c.lcNumeric ? c.lcNumeric : "-")
+            << " LANG=" << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < count; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
 
 TEST(FormatFloat, TwoDecimalPattern)

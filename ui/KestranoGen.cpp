@@ -1,7 +1,5 @@
 #include "KestranoGen.h"
 
-#include <QLocale>
-
 #include <string>
 
 #include "About.h"
@@ -21,7 +19,9 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
 }
 
 void TForm1::ReadSeparator() {
-    separator_ = DecimalSeparator::FromLocaleText(QLocale().decimalPoint().toStdString());
+    // The C library's rule, as kestrano-batch and printf use it, not Qt's
+    // own locale data: Qt knows locales that are not installed on the system.
+    separator_ = DecimalSeparatorFromLocale();
 }
 
 void TForm1::changeEvent(QEvent *event) {

@@ -20,8 +20,10 @@ public:
     // About: shows the About box modally and returns once it is closed.
     void BitBtn3Click();
 
-    // The decimal separator numbers are read and written with: the user's
-    // locale's, read again whenever a locale change is announced.
+    // The decimal separator numbers are read and written with: the
+    // environment's LC_NUMERIC by the C library's rule
+    // (DecimalSeparatorFromLocale), read again whenever a locale change is
+    // announced.
     DecimalSeparator Separator() const { return separator_; }
 
 protected:

@@ -42,11 +42,37 @@ ShiftParameters ReadParameters(const ParameterTexts &texts, DecimalSeparator sep
     return p;
 }
 
+int PointFormat::DecimalsWritten() const
+{
+    if (Decimals >= 0)
+        return Decimals;
+    switch (OutAngles) {
+    case AngleUnit::ArcSeconds: return 2;
+    case AngleUnit::Degrees: return 8;
+    case AngleUnit::Dms: return 4;
+    }
+    return 2;
+}
+
+namespace {
+
+double ReadAngle(std::string_view text, const PointFormat &format, AngleAxis axis)
+{
+    switch (format.InAngles) {
+    case AngleUnit::ArcSeconds: return StrToFloat(text, format.Sep);
+    case AngleUnit::Degrees: return ReadDegrees(text, format.Sep);
+    case AngleUnit::Dms: return ReadDms(text, format.Sep, axis);
+    }
+    return StrToFloat(text, format.Sep);
+}
+
+}  // namespace
+
 TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format)
 {
     TGeodeticPoint point;
-    point.Phi = StrToFloat(texts.Phi, format.Sep);
-    point.Lam = StrToFloat(texts.Lam, format.Sep);
+    point.Phi = ReadAngle(texts.Phi, format, AngleAxis::Latitude);
+    point.Lam = ReadAngle(texts.Lam, format, AngleAxis::Longitude);
     point.Height = StrToFloat(texts.Height, format.Sep);
     return point;
 }
@@ -68,21 +94,46 @@ double PointPipeline::DistanceFromExact(const TGeodeticPoint &point,
 
 void PointPipeline::AppendDistance(double meters, std::string &out) const
 {
-    if (format_.Full) {
-        out += FormatShortest(meters, format_.Sep);
-        return;
-    }
-    out += FormatFloat(meters, format_.Sep);  // TODO three decimals
+    AppendNumber(meters, 3, out);
 }
 
-void PointPipeline::AppendNumber(double value, std::string &out) const
+void PointPipeline::AppendAngle(double arcsec, AngleAxis axis, std::string &out) const
+{
+    switch (format_.OutAngles) {
+    case AngleUnit::ArcSeconds:
+        AppendNumber(arcsec, decimals_, out);
+        return;
+    case AngleUnit::Degrees:
+        if (format_.Full) {
+            out += FormatShortest(arcsec / 3600.0, format_.Sep);
+        } else {
+            char text[FormatFixedMaxSize];
+            out.append(text, FormatDegreesTo(text, arcsec, decimals_, format_.Sep));
+        }
+        return;
+    case AngleUnit::Dms: {
+        char text[FormatDmsMaxSize];
+        out.append(text, FormatDmsTo(text, arcsec, format_.Full ? 17 : decimals_, axis,
+                                     format_.Sep));
+        return;
+    }
+    }
+}
+
+void PointPipeline::AppendNumber(double value, int decimals, std::string &out) const
 {
     if (format_.Full) {
         out += FormatShortest(value, format_.Sep);
         return;
     }
-    char text[FormatFloatMaxSize];
-    out.append(text, FormatFloatTo(text, value, format_.Sep));
+    if (decimals == 2) {
+        // The window's "0.##", on its own quick path.
+        char text[FormatFloatMaxSize];
+        out.append(text, FormatFloatTo(text, value, format_.Sep));
+        return;
+    }
+    char text[FormatFixedMaxSize];
+    out.append(text, FormatFixedTo(text, value, decimals, format_.Sep));
 }
 
 void PointPipeline::AppendResults(const TGeodeticPoint &result, std::string &out) const

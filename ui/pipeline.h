@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "angletext.h"
 #include "datumshift.h"
 #include "methods.h"
 #include "numtext.h"
@@ -53,16 +54,34 @@ struct PointTexts {
     std::string_view Height;  // meters
 };
 
-// How point texts are read and written.
+// How the angles of a point are written in its texts.
+enum class AngleUnit {
+    ArcSeconds,  // a number text: 187200.5
+    Degrees,     // a number text: 52.0001389 (read: times 3600; written: divided by 3600)
+    Dms,         // degrees, minutes, seconds: 52d00'00.5"N (angletext.h)
+};
+
+// How point texts are read and written. The defaults are the window's:
+// arc-seconds in and out, "0.##".
 struct PointFormat {
     DecimalSeparator Sep;
     // Results as the shortest text that reads back to the same double,
-    // instead of at most two decimals.
+    // instead of a fixed number of decimals (overrides Decimals).
     bool Full = false;
+    AngleUnit InAngles = AngleUnit::ArcSeconds;
+    AngleUnit OutAngles = AngleUnit::ArcSeconds;
+    // Decimals written (0 to 17) for the angles (of the seconds for Dms) and
+    // the heights alike; -1 for the default of OutAngles: 2 for arc-seconds,
+    // 8 for degrees, 4 for DMS.
+    int Decimals = -1;
+
+    // The decimals in force.
+    int DecimalsWritten() const;
 };
 
-// Reads latitude, longitude and height (arc-seconds, arc-seconds, meters),
-// in that order.
+// Reads latitude, longitude and height, in that order, into arc-seconds,
+// arc-seconds and meters. The height is a number text; the angles are texts
+// of format.InAngles.
 // @exception EConvertError, EOverflow for the first text that does not convert
 TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format);
 
@@ -74,7 +93,9 @@ public:
     // ReverseDirection for the way back).
     PointPipeline(const ShiftParameters &params, const PointFormat &format,
                   ShiftMethod method = ShiftMethod::Standard)
-        : params_(params), format_(format), method_(method) {}
+        : params_(params), format_(format), method_(method), decimals_(format.DecimalsWritten())
+    {
+    }
 
     TGeodeticPoint ReadPoint(const PointTexts &texts) const { return ::ReadPoint(texts, format_); }
 
@@ -90,10 +111,20 @@ public:
     // Appends a distance from DistanceFromExact (at most three decimals).
     void AppendDistance(double meters, std::string &out) const;
 
-    // Appends one result's text to `out`.
-    void AppendLatitude(double phi, std::string &out) const { AppendNumber(phi, out); }
-    void AppendLongitude(double lam, std::string &out) const { AppendNumber(lam, out); }
-    void AppendHeight(double height, std::string &out) const { AppendNumber(height, out); }
+    // Appends one result's text to `out`: an angle (arc-seconds) in
+    // OutAngles, a height (meters) as a number text.
+    void AppendLatitude(double phi, std::string &out) const
+    {
+        AppendAngle(phi, AngleAxis::Latitude, out);
+    }
+    void AppendLongitude(double lam, std::string &out) const
+    {
+        AppendAngle(lam, AngleAxis::Longitude, out);
+    }
+    void AppendHeight(double height, std::string &out) const
+    {
+        AppendNumber(height, decimals_, out);
+    }
 
     // Appends latitude, longitude and height joined by tabs.
     void AppendResults(const TGeodeticPoint &result, std::string &out) const;
@@ -103,9 +134,11 @@ public:
     ShiftMethod Method() const { return method_; }
 
 private:
-    void AppendNumber(double value, std::string &out) const;
+    void AppendAngle(double arcsec, AngleAxis axis, std::string &out) const;
+    void AppendNumber(double value, int decimals, std::string &out) const;
 
     ShiftParameters params_;
     PointFormat format_;
     ShiftMethod method_;
+    int decimals_;
 };

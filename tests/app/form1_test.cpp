@@ -82,6 +82,10 @@ TEST_F(RealForms, FailingCalculateShowsTheBoxAndKeepsThePreviousResults)
         {"Edit8",  "0",          "Floating point division by zero."},
         {"Edit3",  "1e400",      "Floating point overflow."},
         {"Edit19", "<b>%1</b>&", "'<b>%1</b>&' is not a valid floating point value."},
+        // The box shows the field's whole text, however long; only the
+        // batch program's terminal messages are shortened and escaped.
+        {"Edit2",  "1234567890123456789012345678901234567890123456789x\\",
+                   "'1234567890123456789012345678901234567890123456789x\\' is not a valid floating point value."},
     };
     for (const Case &c : cases) {
         for (void (*click)() : {&ClickCalculateWithMouse, &PressSpaceOnCalculate}) {

@@ -53,6 +53,46 @@ TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
     }
 }
 
+// A line longer than the limit comes back cut, marked, and its rest is
+// dropped up to its line end, whatever the buffer size; the next line is
+// whole again.
+TEST(LineReader, CutsLinesLongerThanTheLimit) {
+    struct Line {
+        std::string text;
+        bool overlong;
+        bool operator==(const Line &) const = default;
+    };
+    struct Case {
+        std::string input;
+        std::vector<Line> lines;
+    };
+    const std::string big(10000, 'z');
+    const Case cases[] = {
+        {"abcd\nabcde\nx",        {{"abcd", false}, {"abcd", true}, {"x", false}}},
+        {"abcd",                  {{"abcd", false}}},
+        {"abcde",                 {{"abcd", true}}},
+        {"abcdefghij\n\nab\n",    {{"abcd", true}, {"", false}, {"ab", false}}},
+        {big + "\n" + big,        {{"zzzz", true}, {"zzzz", true}}},
+        {big + "\r\n12\r\n",      {{"zzzz", true}, {"12\r", false}}},
+    };
+    for (const std::size_t bufferSize : {1, 2, 3, 5, 7, 64, 1 << 20}) {
+        for (const Case &c : cases) {
+            std::FILE *file = std::tmpfile();
+            ASSERT_NE(file, nullptr);
+            std::fwrite(c.input.data(), 1, c.input.size(), file);
+            std::fflush(file);
+            std::rewind(file);
+            LineReader reader(fileno(file), {}, bufferSize, 4);
+            std::vector<Line> lines;
+            while (const auto line = reader.Next()) lines.push_back({std::string(*line), reader.Overlong()});
+            std::fclose(file);
+            EXPECT_TRUE(lines == c.lines) << "buffer " << bufferSize << ", input of " << c.input.size()
+                                          << " bytes: [" << c.input.substr(0, 20) << "], "
+                                          << lines.size() << " lines";
+        }
+    }
+}
+
 TEST(LineReader, ReportsReadError) {
     // Reading a directory fails with EISDIR after a successful open.
     std::FILE *dir = std::fopen("/", "r");

@@ -3,17 +3,20 @@
 // standard error and exit status out.
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +187,28 @@ TEST(BatchProcess, CommandLineAndParameterErrors) {
         {With(WorkedShift, {"--a-radius", "1e400"}),                "kestrano-batch: --a-radius: Floating point overflow.\n"},
         {With(WorkedShift, {"--b-invf", "x", "--dx", "y"}),         "kestrano-batch: --b-invf: 'x' is not"},
         {With(WorkedShift, {"--a-radius", "6378388,5"}),            "'6378388,5' is not a valid floating point value."},
+        // A value that is one of the options means the value was forgotten.
+        {{"--dx", "--dy", "--dz", "0"},                             "kestrano-batch: option --dx needs a value\n"},
+        {{"--dx", "1", "--dy", "--dz=0"},                           "kestrano-batch: option --dy needs a value\n"},
+        {{"--dx", "1", "--dy", "2", "--dz", "--full"},              "kestrano-batch: option --dz needs a value\n"},
+        {{"--dx", "1", "--dy", "2", "--dz", "--"},                  "kestrano-batch: option --dz needs a value\n"},
+        {With(WorkedShift, {"--decimal-separator", "--help"}),      "option --decimal-separator needs a value"},
+        // Separators that collide with the line syntax or are not one
+        // printable character; shown escaped.
+        {With(WorkedShift, {"--decimal-separator", "#"}),           "bad decimal separator '#'"},
+        {With(WorkedShift, {"--decimal-separator", " "}),           "bad decimal separator ' '"},
+        {With(WorkedShift, {"--decimal-separator", "\t"}),          "bad decimal separator '\\x09'"},
+        {With(WorkedShift, {"--decimal-separator", "\x1b"}),        "bad decimal separator '\\x1b'"},
+        {With(WorkedShift, {"--decimal-separator", "\xc2\x85"}),    "bad decimal separator '\\xc2\\x85'"},
+        {With(WorkedShift, {"--decimal-separator", "\xed\xa0\x80"}), "bad decimal separator '\\xed\\xa0\\x80'"},
+        {With(WorkedShift, {"--decimal-separator", "\xe0\x80\xae"}), "bad decimal separator '\\xe0\\x80\\xae'"},
+        {With(WorkedShift, {"--decimal-separator", "\xf4\x90\x80\x80"}), "bad decimal separator '\\xf4\\x90\\x80\\x80'"},
+        {With(WorkedShift, {"--decimal-separator", "\xe2\x80\xae"}), "bad decimal separator '\\xe2\\x80\\xae'"},
+        // User text in messages: escaped and shortened.
+        {{"--dx", "\x1b]0;X\a", "--dy", "0", "--dz", "0"},           "kestrano-batch: --dx: '\\x1b]0;X\\x07' is not a valid floating point value.\n"},
+        {{"--dx", std::string(100, '9') + "x", "--dy", "0", "--dz", "0"},
+                                                                    "--dx: '" + std::string(40, '9') + "...' is not a valid"},
+        {With(WorkedShift, {"--\x1b[2J"}),                          "kestrano-batch: unknown option --\\x1b[2J\n"},
     };
     for (const Case &c : cases) {
         std::string joined;
@@ -270,15 +295,198 @@ TEST(BatchProcess, DecimalSeparatorFromOptionOrLocale) {
     EXPECT_EQ(run.out, commaOut);
     run = RunBatch(With(WorkedShift, {"--decimal-separator", "."}), input, {"LC_ALL=de_DE.UTF-8"});
     EXPECT_EQ(run.out, "# '187200,0' is not a valid floating point value.\n-2.44\t-3.17\t164\n");
+
+    // Like printf: a locale that is not installed leaves every category at
+    // "C", even when LC_NUMERIC alone names an installed one.
+    if (HasLocale("fr_FR.UTF-8")) GTEST_SKIP() << "locale fr_FR.UTF-8 is installed";
+    const std::string dotOut = "# '187200,0' is not a valid floating point value.\n-2.44\t-3.17\t164\n";
+    for (const std::vector<std::string> &env : {std::vector<std::string>{"LC_ALL=fr_FR.UTF-8"},
+                                                 {"LANG=fr_FR.UTF-8", "LC_NUMERIC=de_DE.UTF-8"},
+                                                 {"LC_ALL=C"}}) {
+        run = RunBatch(WorkedShift, input, env);
+        EXPECT_EQ(run.out, dotOut) << env[0];
+    }
 }
 
 TEST(BatchProcess, LinesOfAnyLength) {
     const std::string name(3 << 20, 'n');
     const std::string number(1 << 20, '7');
     const Outcome run = RunBatch(WorkedShift, "0 0 0 " + name + "\n" + number + " 0 0\n0 0 0\n");
-    EXPECT_EQ(run.out, "-3.94\t-3.17\t164\t" + name + "\n# '" + number +
-                           "' is not a valid floating point value.\n-3.94\t-3.17\t164\n");
+    // The message quotes the first few dozen characters of the field.
+    const std::string message = std::string("'").append(40, '7') + "...' is not a valid floating point value.";
+    EXPECT_EQ(run.out, "-3.94\t-3.17\t164\t" + name + "\n# " + message + "\n-3.94\t-3.17\t164\n");
+    EXPECT_EQ(run.err, "kestrano-batch: line 2: " + message + "\n");
     EXPECT_EQ(run.status, 1);
+}
+
+// Control characters, NUL bytes and invalid UTF-8 in a field are shown
+// escaped, the whole message, the same text on both streams.
+TEST(BatchProcess, MessagesQuoteFieldsEscaped) {
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::string("1.\0x 2 3", 8),        "'1.\\x00x' is not a valid floating point value."},
+        {"\x1b]0;X\a 2 3",                   "'\\x1b]0;X\\x07' is not a valid floating point value."},
+        {"1 \x1b[2J\x1b[H 3",                "'\\x1b[2J\\x1b[H' is not a valid floating point value."},
+        {"1 2 3\xc2\x85",                     "'3\\xc2\\x85' is not a valid floating point value."},
+        {"\xff\xfe\xed\xa0\x80 2 3",           "'\\xff\\xfe\\xed\\xa0\\x80' is not a valid floating point value."},
+        {"1 2 \xe2\x80\xae" "abc",              "'\\xe2\\x80\\xaeabc' is not a valid floating point value."},
+        {"1 2 3\\",                          "'3\\\\' is not a valid floating point value."},
+    };
+    for (const Case &c : cases) {
+        const Outcome run = RunBatch(WorkedShift, c.line + "\n0 0 0\n");
+        EXPECT_EQ(run.out, "# " + c.message + "\n-3.94\t-3.17\t164\n") << c.message;
+        EXPECT_EQ(run.err, "kestrano-batch: line 1: " + c.message + "\n") << c.message;
+        EXPECT_EQ(run.status, 1) << c.message;
+    }
+}
+
+// A line beyond the limit is one failed record whose rest is skipped, so the
+// output stays aligned; other lines go on as usual.
+TEST(BatchProcess, LinesBeyondTheLimitFailAlone) {
+    const std::string limit = "4194304";
+    const std::string longLine(5 << 20, '7');
+    const std::string justFits = std::string((4 << 20) - 6, ' ') + "0 0 0";  // with "\r": 4 MiB
+    const Outcome run = RunBatch(WorkedShift, "0 0 0\n" + longLine + "\n" + justFits + "\r\n" +
+                                                  "1 2 3 " + longLine + "\n0 0 0\n" + longLine);
+    EXPECT_EQ(run.out, "-3.94\t-3.17\t164\n"
+                       "# line 2 is longer than " + limit + " bytes.\n"
+                       "-3.94\t-3.17\t164\n"
+                       "# line 4 is longer than " + limit + " bytes.\n"
+                       "-3.94\t-3.17\t164\n"
+                       "# line 6 is longer than " + limit + " bytes.\n");
+    EXPECT_EQ(run.err, "kestrano-batch: line 2 is longer than " + limit + " bytes.\n"
+                       "kestrano-batch: line 4 is longer than " + limit + " bytes.\n"
+                       "kestrano-batch: line 6 is longer than " + limit + " bytes.\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// Feeds `piece` into a pipe again and again (`total` bytes, or without end
+// when 0) and closes it; ends early once nobody reads any more.
+class Feeder {
+public:
+    // `piece` must not be empty.
+    Feeder(std::string piece, std::size_t total) {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ReadEnd = fds[0];
+        const int writeEnd = fds[1];
+        // A write to a pipe whose reader has gone must fail, not kill the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        thread_ = std::thread([writeEnd, piece = std::move(piece), total] {
+            std::string chunk = piece;
+            while (chunk.size() < (1 << 16)) chunk += piece;
+            for (std::size_t sent = 0; total == 0 || sent < total;) {
+                const std::size_t size = total == 0 ? chunk.size() : std::min(chunk.size(), total - sent);
+                const ssize_t n = ::write(writeEnd, chunk.data(), size);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            ::close(writeEnd);
+        });
+    }
+    ~Feeder() {
+        if (ReadEnd >= 0) ::close(ReadEnd);
+        thread_.join();
+    }
+    // The pipe's read end, for the child's standard input; closed here once
+    // the child has it, so the feeder sees when the child is gone.
+    void Handed() {
+        ::close(ReadEnd);
+        ReadEnd = -1;
+    }
+    int ReadEnd = -1;
+
+private:
+    std::thread thread_;
+};
+
+// Waits at most `seconds` for the child; kills it when it does not end.
+// Returns the exit status (128 + signal) and its peak memory in kilobytes.
+std::pair<int, long> WaitBounded(pid_t pid, int seconds) {
+    int status = 0;
+    rusage usage{};
+    for (int tick = 0; tick < seconds * 100; ++tick) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+        }
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::wait4(pid, &status, 0, &usage);
+    return {-1, usage.ru_maxrss};
+}
+
+// The first write that fails ends the program at once with its message
+// and status 1, however much input is still to come: a full disk, a reader
+// that went away (with SIGPIPE ignored, as the test runs it), --help too.
+TEST(BatchProcess, StopsAtTheFirstFailedWrite) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string line;  // fed without end; empty: one empty line
+        bool closedPipe;
+        std::string error;
+    };
+    const std::string full = "kestrano-batch: write error: No space left on device\n";
+    const std::string broken = "kestrano-batch: write error: Broken pipe\n";
+    const Case cases[] = {
+        {"good points, full disk",   WorkedShift,  "1 2 3\n", false, full},
+        {"failing points, full disk", WorkedShift, "x 2 3\n", false, full},
+        {"long lines, full disk",    WorkedShift,  "7",        false, full},
+        {"good points, closed pipe", WorkedShift,  "1 2 3\n", true,  broken},
+        {"help, full disk",          {"--help"},   "",         false, full},
+        {"help, closed pipe",        {"--help"},   "",         true,  broken},
+    };
+    for (const Case &c : cases) {
+        Feeder feeder(c.line.empty() ? "\n" : c.line, c.line.empty() ? 1 : 0);
+        int out = -1, outReader = -1;
+        if (c.closedPipe) {
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+            outReader = fds[0];
+            out = fds[1];
+        } else {
+            out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(out, 0);
+        }
+        const std::string errPath = TempPath("err");
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (outReader >= 0) ::close(outReader);  // nobody will read the output
+        const pid_t pid = Start(c.args, {"LC_ALL=C"}, feeder.ReadEnd, out, err);
+        feeder.Handed();
+        ::close(out), ::close(err);
+        const int status = WaitBounded(pid, 20).first;
+        const std::string errText = ReadFile(errPath);
+        std::remove(errPath.c_str());
+        EXPECT_EQ(status, 1) << c.what;
+        // A failed point's output is written before it is reported, so the
+        // write error is all there is to read.
+        EXPECT_EQ(errText, c.error) << c.what;
+    }
+}
+
+// Endless input without a line end neither grows the memory nor stops the
+// program; the one record fails once the input ends.
+TEST(BatchProcess, MemoryStaysBoundedOnAnEndlessLine) {
+    constexpr std::size_t total = std::size_t{256} << 20;
+    Feeder feeder(std::string(1, '\0'), total);
+    const std::string outPath = TempPath("out");
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = Start(WorkedShift, {"LC_ALL=C"}, feeder.ReadEnd, out, err);
+    feeder.Handed();
+    ::close(out), ::close(err);
+    const auto [status, peakKilobytes] = WaitBounded(pid, 120);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadFile(outPath), "# line 1 is longer than 4194304 bytes.\n");
+    std::remove(outPath.c_str());
+    // 256 MiB went in; the line limit is 4 MiB. A reader that kept the line
+    // would need at least the whole of it.
+    EXPECT_LT(peakKilobytes, 64 * 1024) << "peak memory " << peakKilobytes << " kB";
 }
 
 // A program that feeds one line and waits for its answer must get it: the

@@ -15,8 +15,9 @@ namespace {
 const DecimalSeparator Dot;
 const DecimalSeparator Comma = *DecimalSeparator::FromText(",");
 
-// What the Calculate command shows for the run's parameters and a line's
-// three fields: a batch line must be exactly this.
+// What the Calculate command gives for the run's parameters and a line's
+// three fields, its message in the form for a terminal: a batch line must be
+// exactly this.
 std::string CalculateLine(const ParameterTexts &p, std::string_view phi, std::string_view lam,
                           std::string_view h, DecimalSeparator sep) {
     const CalculateInput in{p.BRadius, p.BInvF, p.ARadius, p.AInvF, phi, lam, h, p.dX, p.dY, p.dZ};
@@ -24,7 +25,7 @@ std::string CalculateLine(const ParameterTexts &p, std::string_view phi, std::st
         const CalculateOutput out = Calculate(in, sep);
         return out.Edit21 + '\t' + out.Edit22 + '\t' + out.Edit23;
     } catch (const Exception &e) {
-        return "# " + ErrorBoxText(e.Message());
+        return "# " + ErrorBoxText(MessageForLog(e));
     }
 }
 
@@ -68,6 +69,7 @@ TEST(BatchRecord, MatchesCalculateCommand) {
         "1e22", "-1e22", "1e400", "-1e400", "1e5000", "1e0005", "1e", ".", "+.5", "1,5", "1.5",
         "1.5.2", "+", "-", "abc", "%s%n%1", "nan", "inf", "0x10", "4.9e-324", "1e-400",
         "1.7976931348623157e308", "2.675", "#x", "\xC3\xA9", std::string("1\0", 2),
+        "\x1b[2J\xC2\x85\xFF", std::string(45, '9') + "x",
     };
 
     std::mt19937_64 random(20240611);
@@ -134,7 +136,7 @@ TEST(BatchRecord, LineShapes) {
         {"187200",                             RecordKind::Failed,        expectedFields + "1 field."},
         {"187200 18000\r",                     RecordKind::Failed,        expectedFields + "2 fields."},
         {"187200 x 0 P1",                      RecordKind::Failed,        "# 'x' is not a valid floating point value."},
-        {"187200 18000 0\r\r",                 RecordKind::Failed,        "# '0\r' is not a valid floating point value."},
+        {"187200 18000 0\r\r",                 RecordKind::Failed,        "# '0\\x0d' is not a valid floating point value."},
         {"%s %n %1",                           RecordKind::Failed,        "# '%s' is not a valid floating point value."},
         {"0 1e400 0",                          RecordKind::Failed,        "# Floating point overflow."},
     };

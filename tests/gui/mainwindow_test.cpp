@@ -11,6 +11,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <locale.h>
 #include <array>
 #include <typeinfo>
 
@@ -297,8 +302,90 @@ TEST_F(MainWindowTest, ResultFieldsCanBeFocusedSelectedAndCopied) {
     EXPECT_EQ(Edit("Edit21")->text(), "-3.94");
 }
 
+// Sets LC_ALL for the life of the object and announces the change to a form.
+class ScopedLcAll {
+public:
+    ScopedLcAll(const char *value, QWidget &form) : form_(form) {
+        const char *old = std::getenv("LC_ALL");
+        had_ = old != nullptr;
+        if (had_) saved_ = old;
+        ::setenv("LC_ALL", value, 1);
+        Announce();
+    }
+    ~ScopedLcAll() {
+        if (had_)
+            ::setenv("LC_ALL", saved_.c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+        Announce();
+    }
+
+private:
+    void Announce() {
+        QEvent change(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(&form_, &change);
+    }
+    QWidget &form_;
+    bool had_ = false;
+    std::string saved_;
+};
+
+bool LocaleInstalled(const char *name) {
+    const locale_t l = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+    if (l == static_cast<locale_t>(nullptr)) return false;
+    ::freelocale(l);
+    return true;
+}
+
+// The separator kestrano-batch writes under LC_ALL=`lcAll`.
+std::string BatchSeparator(const char *lcAll) {
+    const std::string command = std::string("printf '0 0 0\\n' | env -i LC_ALL='") + lcAll + "' '" +
+                                KESTRANO_BATCH_PATH + "' --dx -87 --dy -98 --dz -121";
+    std::FILE *pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "<no batch program>";
+    std::string out;
+    char buffer[256];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    // "-3.94\t-3.17\t164\n": the separator follows "-3".
+    const std::size_t tab = out.find('\t');
+    return tab != std::string::npos && tab > 4 ? out.substr(2, tab - 4) : "<output " + out + ">";
+}
+
+// The window takes its separator by the C library's rule, as kestrano-batch
+// and printf do, not from Qt's own locale data: the two programs agree for an
+// installed locale, for one that is not installed, and for C.
+TEST_F(MainWindowTest, SeparatorFollowsTheCLibraryLikeTheBatchProgram) {
+    if (!LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    if (LocaleInstalled("fr_FR.UTF-8")) GTEST_SKIP() << "locale fr_FR.UTF-8 is installed";
+    struct Case {
+        const char *lcAll;
+        const char *separator;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", ","},
+        {"fr_FR.UTF-8", "."},  // Qt knows it, the system does not
+        {"C",           "."},
+    };
+    for (const Case &c : cases) {
+        const ScopedLcAll locale(c.lcAll, form);
+        EXPECT_EQ(form.Separator().Text(), c.separator) << c.lcAll;
+        EXPECT_EQ(BatchSeparator(c.lcAll), c.separator) << c.lcAll;
+    }
+    // Qt's default locale has no say.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        const ScopedLcAll locale("C", form);
+        EXPECT_EQ(form.Separator().Text(), ".");
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST_F(MainWindowTest, CommaLocaleReadsAndWritesCommas) {
+    if (!LocaleInstalled("de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     // Reference results with the point, to compare the comma ones against.
+    const ScopedLcAll c("C", form);
     SetInputs({"187200.5", "18000", "0", "-87", "-98", "-121.25"});
     Edit("Edit19")->setText("6378388.5");
     form.BitBtn1Click();
@@ -306,10 +393,7 @@ TEST_F(MainWindowTest, CommaLocaleReadsAndWritesCommas) {
     for (std::string &s : expected) std::replace(s.begin(), s.end(), '.', ',');
     ASSERT_NE(expected[0].find(','), std::string::npos);
 
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QEvent change(QEvent::LocaleChange);
-    QCoreApplication::sendEvent(&form, &change);
+    const ScopedLcAll german("de_DE.UTF-8", form);
     EXPECT_EQ(form.Separator().Text(), ",");
 
     SetInputs({"187200,5", "18000", "0", "-87", "-98", "-121,25"});
@@ -319,10 +403,6 @@ TEST_F(MainWindowTest, CommaLocaleReadsAndWritesCommas) {
 
     Edit("Edit19")->setText("6378388.5");
     EXPECT_THROW(form.BitBtn1Click(), EConvertError);
-
-    QLocale::setDefault(saved);
-    QCoreApplication::sendEvent(&form, &change);
-    EXPECT_EQ(form.Separator().Text(), saved.decimalPoint().toStdString());
 }
 
 TEST_F(MainWindowTest, AboutButtonShowsTheAboutBoxModally) {

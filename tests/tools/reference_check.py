@@ -14,6 +14,7 @@ import random
 import re
 import subprocess
 import sys
+import unicodedata
 from decimal import Decimal, ROUND_HALF_EVEN, ROUND_HALF_UP, localcontext
 from fractions import Fraction
 
@@ -29,7 +30,37 @@ class Fault(Exception):
 
 class ConvertError(Fault):
     def __init__(self, text):
-        super().__init__("'%s' is not a valid floating point value" % text)
+        super().__init__("'%s' is not a valid floating point value" % quote(text))
+
+
+QUOTE_CHARS = 40
+
+
+def hidden(ch):
+    """Characters a terminal shows as nothing or acts on: controls, format
+    characters, line/paragraph separators, noncharacters."""
+    code = ord(ch)
+    if unicodedata.category(ch) in ('Cc', 'Cf', 'Zl', 'Zp'):
+        return True
+    return 0xFDD0 <= code <= 0xFDEF or (code & 0xFFFE) == 0xFFFE
+
+
+def quote(text):
+    """User text as the batch program quotes it in a message. `text` holds
+    the field's bytes decoded with surrogateescape, so each byte that is not
+    valid UTF-8 is one lone surrogate U+DC80..U+DCFF."""
+    parts = []
+    for ch in text[:QUOTE_CHARS]:
+        code = ord(ch)
+        if 0xDC80 <= code <= 0xDCFF:
+            parts.append('\\x%02x' % (code - 0xDC00))
+        elif hidden(ch):
+            parts.append(''.join('\\x%02x' % b for b in ch.encode('utf-8')))
+        elif ch == '\\':
+            parts.append('\\\\')
+        else:
+            parts.append(ch)
+    return ''.join(parts) + ('...' if len(text) > QUOTE_CHARS else '')
 
 
 def zero_divide():
@@ -236,7 +267,11 @@ def random_number_text(rng, sep):
                '1e4933', '1e5000', '1e0005', '12' + sep + '5' + sep + '1', '1,5', '1.5', ' 7 ', '0x1A',
                'inf', 'nan', 'NaN', '1e-400', '5e-324', '324000', '-324000', '1e22', '-1e22', '9e21',
                '%s', "it's", '1d3', '+-1', '- 1', '00000000000000000000001', '1' + '0' * 40,
-               '0' + sep + '0' * 30 + '1', '1e499', '1e4999', '6378137', '-6378137', '-6356752' + sep + '3142']
+               '0' + sep + '0' * 30 + '1', '1e499', '1e4999', '6378137', '-6378137', '-6356752' + sep + '3142',
+               # quoted in messages: escaped, shortened
+               '1\x00', '1' + sep + '\x00', '\x1b]0;X\x07', '\x1b[2J', '\x7f', '1\x85', '\u202e12', '\ufeff1',
+               '1\u2028', 'a\\b', '9' * 45 + 'x', '\u00e9' * 50, '\U0001F600' * 41, '\udcff\udcfe',
+               '\udced\udca0\udc80', '\udce0\udc80\udcae', '7' * 39 + '\x1b', '7' * 40 + '\x1b']
     return rng.choice(hostile)
 
 
@@ -282,8 +317,8 @@ def main():
                 '--b-invf', params[3], '--dx', params[4], '--dy', params[5], '--dz', params[6],
                 '--decimal-separator', sep]
         text = ''.join('\t'.join(f) + '\n' for f in lines)
-        proc = subprocess.run(args, input=text.encode(), capture_output=True)
-        got = proc.stdout.decode().split('\n')
+        proc = subprocess.run(args, input=text.encode('utf-8', 'surrogateescape'), capture_output=True)
+        got = proc.stdout.decode('utf-8', 'surrogateescape').split('\n')
         if got and got[-1] == '':
             got.pop()
         if len(got) != len(lines):

@@ -121,7 +121,8 @@ double ReadDms(std::string_view text, DecimalSeparator sep, AngleAxis axis);
 // "INF". From 1e18 arc-seconds on (2.8e14 degrees, far beyond any angle,
 // where the double's own precision is coarser than a minute) the value is
 // written as degrees alone: FormatFixed of |arcsec| / 3600, "d" and the
-// letter, which ReadDms reads back.
+// letter, which ReadDms reads back up to 3.6e21 arc-seconds (1e18 degrees,
+// where FormatFixed turns to the scientific form).
 std::string FormatDms(double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep);
 
 // FormatDms written into `out`, which must have room for FormatDmsMaxSize

@@ -115,7 +115,23 @@ Marker MarkerAt(const char *p, const char *end)
 
 struct Component {
     std::string_view whole, fraction;
+    uint64_t digits = 0;  // whole and fraction digits as one integer, when few
 };
+
+// The nearest double to a component; false only for degrees beyond the
+// double range.
+bool ComponentValue(const Component &c, double &value)
+{
+    // Clinger's fast path as in the number reader, else the general one.
+    const size_t count = c.whole.size() + c.fraction.size();
+    if (count <= FastPathDigits && c.fraction.size() <= FastPathMaxScale) {
+        value = static_cast<double>(c.digits) / ExactPowerOfTen(static_cast<int>(c.fraction.size()));
+        return true;
+    }
+    const ParseResult r = DecimalToDouble(c.whole, c.fraction, 0, false);
+    value = r.value;
+    return r.status == ParseStatus::Ok;
+}
 
 // The number of a two-digit (or one-digit) component's whole part.
 int SmallValue(std::string_view digits)
@@ -132,14 +148,17 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
 {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    const auto fail = [begin](DmsFault fault, const char *at) {
+    // A blank anywhere is the first fault to report. The scan stops at a
+    // blank at the latest, so it is enough to look for one on the way out
+    // of a failed reading; a good text costs no extra pass.
+    const auto fail = [begin, end](DmsFault fault, const char *at) {
+        for (const char *q = begin; q != end; ++q)
+            if (*q == ' ' || *q == '\t')
+                return DmsResult{DmsFault::Blank, 0.0, static_cast<std::size_t>(q - begin)};
         return DmsResult{fault, 0.0, static_cast<std::size_t>(at - begin)};
     };
     if (text.empty())
         return fail(DmsFault::Empty, begin);
-    for (const char *q = begin; q != end; ++q)
-        if (*q == ' ' || *q == '\t')
-            return fail(DmsFault::Blank, q);
 
     const char *p = begin;
     bool hasSign = false, negative = false;
@@ -165,22 +184,29 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
         if (count == 3)
             return fail(DmsFault::TooManyComponents, p);
         const char *const wholeBegin = p;
-        while (p != end && IsDigit(*p))
-            ++p;
         Component &part = parts[count];
+        // The integer wraps beyond 19 digits; ComponentValue then reads the text.
+        uint64_t digits = 0;
+        while (p != end && IsDigit(*p)) {
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
         part.whole = {wholeBegin, static_cast<size_t>(p - wholeBegin)};
         if (count > 0 && part.whole.size() > 2)
             return fail(DmsFault::TooManyDigits, wholeBegin);
         if (StartsWith(p, end, sepText)) {
             p += sepText.size();
             const char *const fractionBegin = p;
-            while (p != end && IsDigit(*p))
+            while (p != end && IsDigit(*p)) {
+                digits = digits * 10 + static_cast<unsigned>(*p - '0');
                 ++p;
+            }
             if (p == fractionBegin)
                 return fail(DmsFault::NoFractionDigits, p);
             part.fraction = {fractionBegin, static_cast<size_t>(p - fractionBegin)};
             fractionSeen = true;
         }
+        part.digits = digits;
         ++count;
         if (p == end)
             break;
@@ -228,16 +254,16 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
         return fail(DmsFault::SecondsRange, parts[2].whole.data());
 
     // D * 3600 + M * 60 + S, left to right, each component the nearest double.
-    const ParseResult degrees = DecimalToDouble(parts[0].whole, parts[0].fraction, 0, false);
-    if (degrees.status != ParseStatus::Ok)
+    double degrees, minutes = 0, seconds = 0;
+    if (!ComponentValue(parts[0], degrees))
         return fail(DmsFault::Overflow, parts[0].whole.data());
-    double arcsec = degrees.value * SecondsPerDegree;
+    double arcsec = degrees * SecondsPerDegree;
     if (count > 1) {
-        const double minutes = DecimalToDouble(parts[1].whole, parts[1].fraction, 0, false).value;
+        ComponentValue(parts[1], minutes);  // below 60: always a double
         arcsec = arcsec + minutes * SecondsPerMinute;
     }
     if (count > 2) {
-        const double seconds = DecimalToDouble(parts[2].whole, parts[2].fraction, 0, false).value;
+        ComponentValue(parts[2], seconds);
         arcsec = arcsec + seconds;
     }
     // Only the degrees can be large enough: D * 3600 beyond the double range.

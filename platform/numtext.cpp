@@ -93,11 +93,6 @@ constexpr int64_t ExtendedMaxOrder = 4932;
 constexpr int64_t DoubleMaxOrder = 308;
 constexpr int64_t ZeroOrder = -400;
 
-// Digits in a uint64_t without overflow, and at most what Clinger's fast path
-// takes: up to 15 digits the integer is below 2^53, an exact double.
-constexpr int FastPathDigits = 15;
-constexpr int FastPathMaxScale = 22;  // 10^22 is the largest exact power of ten
-
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 // Whether [p, end) starts with `prefix` (a separator: 1 to 4 bytes). A byte
@@ -112,16 +107,6 @@ bool StartsWith(const char *p, const char *end, std::string_view prefix)
     return true;
 }
 
-// 10^k as a double for 0 <= k <= 22, all exact (5^22 < 2^53), computed
-// from the one table at compile time: a load is quicker than a conversion.
-constexpr auto ExactPowersOfTen = [] {
-    std::array<double, FastPathMaxScale + 1> powers{};
-    for (int k = 0; k <= FastPathMaxScale; ++k)
-        powers[k] = k <= 19 ? static_cast<double>(Pow10[k])
-                            : static_cast<double>(Pow10[19]) * static_cast<double>(Pow10[k - 19]);
-    return powers;
-}();
-double ExactPowerOfTen(int k) { return ExactPowersOfTen[k]; }
 
 } // namespace
 

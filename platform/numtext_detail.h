@@ -2,6 +2,7 @@
 // Pieces the number texts share with the angle texts; not part of the
 // library's public interface.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,23 @@ inline constexpr uint64_t Pow10[] = {1ULL,
                                      100000000000000000ULL,
                                      1000000000000000000ULL,
                                      10000000000000000000ULL};
+
+// Clinger's fast path: an integer of at most FastPathDigits digits (below
+// 2^53) and 10^k for k up to FastPathMaxScale are exact doubles, so one
+// multiplication or division of them rounds correctly.
+inline constexpr int FastPathDigits = 15;
+inline constexpr int FastPathMaxScale = 22;  // 5^22 < 2^53 < 5^23
+
+// 10^k as a double for 0 <= k <= FastPathMaxScale, computed from Pow10 at
+// compile time (a load is quicker than a conversion).
+inline constexpr auto ExactPowersOfTen = [] {
+    std::array<double, FastPathMaxScale + 1> powers{};
+    for (int k = 0; k <= FastPathMaxScale; ++k)
+        powers[k] = k <= 19 ? static_cast<double>(Pow10[k])
+                            : static_cast<double>(Pow10[19]) * static_cast<double>(Pow10[k - 19]);
+    return powers;
+}();
+inline double ExactPowerOfTen(int k) { return ExactPowersOfTen[k]; }
 
 // The nearest double to +-(intDigits "." fracDigits) * 10^exponent, with the
 // statuses of ParseNumber. The views hold ASCII digits only (either may be

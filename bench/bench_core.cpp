@@ -172,7 +172,8 @@ void BM_FormatFixed(benchmark::State &state) {
     char buffer[FormatFixedMaxSize];
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FormatFixedTo(buffer, points[i++ & (kPoints - 1)].Phi, decimals, sep));
+        const double x = points[i++ & (kPoints - 1)].Phi;
+        benchmark::DoNotOptimize(FormatFixedTo(buffer, x, decimals, sep));
         benchmark::DoNotOptimize(buffer);
     }
 }
@@ -236,7 +237,8 @@ void BM_AngleLine(benchmark::State &state) {
         } else if (mode == 1) {
             fields.push_back({FormatDegrees(p.Phi, 8, sep), FormatDegrees(p.Lam, 8, sep), buffer});
         } else {
-            fields.push_back({FormatDms(p.Phi, 4, Lat, sep), FormatDms(p.Lam, 4, Lon, sep), buffer});
+            fields.push_back(
+                {FormatDms(p.Phi, 4, Lat, sep), FormatDms(p.Lam, 4, Lon, sep), buffer});
         }
     }
     char out[3 * FormatDmsMaxSize];

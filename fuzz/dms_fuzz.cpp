@@ -19,7 +19,8 @@ namespace {
 
 [[noreturn]] void Disagree(const char *what, std::string_view text)
 {
-    fprintf(stderr, "disagreement (%s) on text [%.*s]\n", what, static_cast<int>(text.size()), text.data());
+    fprintf(stderr, "disagreement (%s) on text [%.*s]\n", what, static_cast<int>(text.size()),
+            text.data());
     std::abort();
 }
 
@@ -31,7 +32,9 @@ std::regex Shape(const char *sep, int which)
     const std::string s = sep;
     const std::string dInt = "([0-9]+)", dFrac = "([0-9]+(?:" + s + "[0-9]+)?)";
     const std::string mInt = "([0-9]{1,2})", mFrac = "([0-9]{1,2}(?:" + s + "[0-9]+)?)";
-    const std::string deg = "(?:d|\xC2\xB0)", min = "(?:'|\xE2\x80\xB2)", sec = "(?:\"|\xE2\x80\xB3)";
+    const std::string deg = "(?:d|\xC2\xB0)";
+    const std::string min = "(?:'|\xE2\x80\xB2)";
+    const std::string sec = "(?:\"|\xE2\x80\xB3)";
     const std::string bodies[] = {
         dFrac + deg + "?",
         dInt + deg + mFrac + min + "?",
@@ -87,7 +90,8 @@ void CheckReader(std::string_view text, char sepChar, AngleAxis axis)
     double value = 0;
     if (!sign.empty() && !letter.empty()) {
         expected = DmsFault::SignAndHemisphere;
-    } else if (!letter.empty() && (std::strchr("NSns", letter[0]) != nullptr) != (axis == AngleAxis::Latitude)) {
+    } else if (!letter.empty() &&
+               (std::strchr("NSns", letter[0]) != nullptr) != (axis == AngleAxis::Latitude)) {
         expected = DmsFault::WrongHemisphere;
     } else if (count > 1 && Component(m[3].str(), sepChar) >= 60) {
         expected = DmsFault::MinutesRange;

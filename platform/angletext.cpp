@@ -125,7 +125,8 @@ bool ComponentValue(const Component &c, double &value)
     // Clinger's fast path as in the number reader, else the general one.
     const size_t count = c.whole.size() + c.fraction.size();
     if (count <= FastPathDigits && c.fraction.size() <= FastPathMaxScale) {
-        value = static_cast<double>(c.digits) / ExactPowerOfTen(static_cast<int>(c.fraction.size()));
+        const double power = ExactPowerOfTen(static_cast<int>(c.fraction.size()));
+        value = static_cast<double>(c.digits) / power;
         return true;
     }
     const ParseResult r = DecimalToDouble(c.whole, c.fraction, 0, false);
@@ -234,15 +235,16 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
 
     if (p != end) {
         const char letter = *p;
-        const bool latitudeLetter = letter == 'N' || letter == 'n' || letter == 'S' || letter == 's';
-        const bool longitudeLetter = letter == 'E' || letter == 'e' || letter == 'W' || letter == 'w';
+        const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter;
+        const bool latitudeLetter = upper == 'N' || upper == 'S';
+        const bool longitudeLetter = upper == 'E' || upper == 'W';
         if (!latitudeLetter && !longitudeLetter)
             return fail(DmsFault::UnexpectedCharacter, p);
         if (hasSign)
             return fail(DmsFault::SignAndHemisphere, p);
         if (latitudeLetter != (axis == AngleAxis::Latitude))
             return fail(DmsFault::WrongHemisphere, p);
-        negative = letter == 'S' || letter == 's' || letter == 'W' || letter == 'w';
+        negative = upper == 'S' || upper == 'W';
         ++p;
         if (p != end)
             return fail(DmsFault::UnexpectedCharacter, p);
@@ -385,8 +387,9 @@ char *FormatDmsTo(char *out, double arcsec, int decimals, AngleAxis axis, Decima
         return out;
     }
     // Below 10^-(decimals+1) nothing can round up (see FormatFixedTo).
-    const bool tiny = magnitude * static_cast<double>(static_cast<int64_t>(Pow10[decimals + 1])) < 1.0;
-    const RoundedDecimal rounded = tiny ? RoundedDecimal{0, 0} : RoundToDecimals(magnitude, decimals);
+    const double scaled = magnitude * ExactPowerOfTen(decimals + 1);
+    const RoundedDecimal rounded =
+        scaled < 1.0 ? RoundedDecimal{0, 0} : RoundToDecimals(magnitude, decimals);
     // rounded.units * 10^-places, places <= decimals: the whole seconds and
     // the fraction digits, the missing places being zeros.
     const uint64_t unit = Pow10[rounded.places];

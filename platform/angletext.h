@@ -32,8 +32,9 @@ double ReadDegrees(std::string_view text, DecimalSeparator sep);
 
 // Writes arc-seconds as degrees: one division by 3600, then FormatFixed with
 // `decimals` places (0 to 17).
+// The buffer form needs room for FormatFixedMaxSize bytes and returns the end.
 std::string FormatDegrees(double arcsec, int decimals, DecimalSeparator sep);
-char *FormatDegreesTo(char *out, double arcsec, int decimals, DecimalSeparator sep);  // FormatFixedMaxSize
+char *FormatDegreesTo(char *out, double arcsec, int decimals, DecimalSeparator sep);
 
 // ---------------------------------------------------------------------------
 // Degrees, minutes and seconds

@@ -261,8 +261,9 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
             magnitude *= ExactPowerOfTen(static_cast<int>(scale));
         return {ParseStatus::Ok, negative ? -magnitude : magnitude};
     }
-    return DecimalToDouble({intBegin, static_cast<size_t>(intEnd - intBegin)},
-                           {fracBegin, static_cast<size_t>(fracEnd - fracBegin)}, exponent, negative);
+    const std::string_view intDigits(intBegin, static_cast<size_t>(intEnd - intBegin));
+    const std::string_view fracDigits(fracBegin, static_cast<size_t>(fracEnd - fracBegin));
+    return DecimalToDouble(intDigits, fracDigits, exponent, negative);
 }
 
 double StrToFloat(std::string_view text, DecimalSeparator sep)
@@ -502,7 +503,7 @@ char *FormatFixedTo(char *out, double x, int decimals, DecimalSeparator sep)
     // Below 10^-(decimals+1) nothing can round up to half a unit of the last
     // place. The product only rounds upwards across 1 when the exact one is 1
     // or more, so the test never sends a value that shows digits here.
-    if (magnitude * static_cast<double>(static_cast<int64_t>(Pow10[decimals + 1])) < 1.0)
+    if (magnitude * ExactPowerOfTen(decimals + 1) < 1.0)
         return WriteUnits(out, negative, 0, 0, sep);
     const RoundedDecimal r = RoundDecimals(magnitude, decimals);
     return WriteUnits(out, negative, r.units, r.places, sep);

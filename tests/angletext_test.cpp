@@ -38,7 +38,7 @@ TEST(FormatFixed, RoundingRuleForSeveralWidths)
         {2.675,                    17, "2.67499999999999982"},  // the 18 digits themselves
         {0.3,                      16, "0.3"},                  // 0.29999999999999998|9 rounds up
         {0.3,                      17, "0.29999999999999999"},
-        {0.125,                    2,  "0.13"},                 // an exact half rounds away from zero
+        {0.125,                    2,  "0.13"},                 // an exact half rounds away
         {0.125,                    0,  "0"},
         {0.5,                      0,  "1"},
         {2.5,                      0,  "3"},                    // no ties to even at the last step
@@ -275,7 +275,8 @@ TEST(ReadDms, MessagesQuoteTheTextAndSayWhatIsWrong)
                              "cannot be used together"},
         {"53d\xE2\x82\xAC", Lat, "'53d\xE2\x82\xAC' is not a valid latitude: unexpected character "
                                  "'\xE2\x82\xAC'"},
-        {"53d48:30",    Lat, "'53d48:30' is not a valid latitude: markers and colons cannot be mixed"},
+        {"53d48:30",    Lat, "'53d48:30' is not a valid latitude: markers and colons cannot be "
+                             "mixed"},
         {"",            Lat, "'' is not a valid latitude: the text is empty"},
     };
     for (const Case &c : cases) {

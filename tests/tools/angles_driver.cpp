@@ -53,9 +53,17 @@ std::string Bits(double x)
     return buffer;
 }
 
-AngleAxis Axis(std::string_view name) { return name == "lat" ? AngleAxis::Latitude : AngleAxis::Longitude; }
+AngleAxis Axis(std::string_view name)
+{
+    return name == "lat" ? AngleAxis::Latitude : AngleAxis::Longitude;
+}
 
-DecimalSeparator Sep(std::string_view text) { return DecimalSeparator::FromText(text).value_or(DecimalSeparator()); }
+DecimalSeparator Sep(std::string_view text)
+{
+    return DecimalSeparator::FromText(text).value_or(DecimalSeparator());
+}
+
+int Decimals(std::string_view text) { return std::atoi(std::string(text).c_str()); }
 
 std::string Answer(const std::vector<std::string_view> &f)
 {
@@ -75,11 +83,11 @@ std::string Answer(const std::vector<std::string_view> &f)
         return r.status == ParseStatus::Overflow ? "OVERFLOW" : "INVALID";
     }
     if (op == "F" && f.size() == 4)
-        return FormatFixed(FromBits(f[3]), std::atoi(std::string(f[1]).c_str()), Sep(f[2]));
+        return FormatFixed(FromBits(f[3]), Decimals(f[1]), Sep(f[2]));
     if (op == "D" && f.size() == 4)
-        return FormatDegrees(FromBits(f[3]), std::atoi(std::string(f[1]).c_str()), Sep(f[2]));
+        return FormatDegrees(FromBits(f[3]), Decimals(f[1]), Sep(f[2]));
     if (op == "M" && f.size() == 5)
-        return FormatDms(FromBits(f[4]), std::atoi(std::string(f[1]).c_str()), Axis(f[2]), Sep(f[3]));
+        return FormatDms(FromBits(f[4]), Decimals(f[1]), Axis(f[2]), Sep(f[3]));
     return "BAD REQUEST";
 }
 

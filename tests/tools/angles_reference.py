@@ -185,7 +185,8 @@ def random_dms_text(rng, sep):
                 else rng.randrange(10 ** rng.randint(1, 6))
             digits = str(n).zfill(rng.choice([1, 1, 1, 3]))
         else:
-            n = rng.choice([0, 7, 30, 59, 59, 60, 61, 99]) if rng.random() < 0.5 else rng.randrange(60)
+            n = rng.choice([0, 7, 30, 59, 59, 60, 61, 99]) if rng.random() < 0.5 \
+                else rng.randrange(60)
             digits = str(n).zfill(rng.choice([1, 2, 2, 2]))
         if k == count - 1 and rng.random() < 0.5:
             digits += sep + ''.join(rng.choice('0123456789999') for _ in range(rng.randint(1, 8)))
@@ -310,7 +311,8 @@ def main():
             else:
                 refused += 1
                 shown = prefix + (verdict[1] or '<any reason>')
-                ok = got == shown if verdict[1] else got.startswith(prefix) and len(got) > len(prefix)
+                ok = (got == shown if verdict[1]
+                      else got.startswith(prefix) and len(got) > len(prefix))
         if not ok:
             failures += 1
             if failures <= 20:

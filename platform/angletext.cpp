@@ -1,5 +1,6 @@
-// Angle texts. Sexagesimal angles: 1 degree = 60 minutes = 3600 seconds of
-// arc (ISO 6709 for the D:M:S and hemisphere-letter conventions).
+// Angle texts. Sexagesimal angles: one degree is 60 minutes and 3600 seconds
+// of arc, so D degrees M minutes S seconds are D * 3600 + M * 60 + S
+// arc-seconds.
 #include "angletext.h"
 
 #include <algorithm>

@@ -68,9 +68,10 @@ char *FormatDegreesTo(char *out, double arcsec, int decimals, DecimalSeparator s
 // - The separator is recognised after the digits of a component before any
 //   marker, so a separator that is also a marker character hides the marker.
 
-// What is wrong with a DMS text. Checks run left to right; the first fault
-// found is the one reported, and the minute and second ranges are checked
-// after the whole text has the right shape.
+// What is wrong with a DMS text. A blank anywhere is reported first; then
+// checks run left to right and the first fault found is the one reported;
+// the minute and second ranges are checked once the whole text has the
+// right shape, and the value last.
 enum class DmsFault {
     None,
     Empty,                 // "the text is empty"

@@ -1,3 +1,7 @@
+// Number texts. Reading: Clinger's fast path (W. D. Clinger, "How to read
+// floating point numbers accurately", PLDI 1990) for short texts, the C++
+// library's correctly rounded from_chars for the rest. Writing: the exact
+// decimal expansion of a double from its binary significand and exponent.
 #include "numtext.h"
 
 #include <algorithm>

@@ -14,6 +14,7 @@ namespace {
 
 const DecimalSeparator Dot;
 const DecimalSeparator Comma = *DecimalSeparator::FromText(",");
+const DecimalSeparator Arabic = *DecimalSeparator::FromText("\xD9\xAB");  // U+066B
 constexpr auto Lat = AngleAxis::Latitude;
 constexpr auto Lon = AngleAxis::Longitude;
 constexpr double Inf = std::numeric_limits<double>::infinity();
@@ -76,8 +77,7 @@ TEST(FormatFixed, RoundingRuleForSeveralWidths)
         EXPECT_EQ(FormatFixed(c.value, c.decimals, Dot), c.expected)
             << "value " << c.value << " decimals " << c.decimals;
     EXPECT_EQ(FormatFixed(-3.94449, 4, Comma), "-3,9445");
-    const DecimalSeparator arabic = *DecimalSeparator::FromText("\xD9\xAB");
-    EXPECT_EQ(FormatFixed(0.05, 3, arabic), "0\xD9\xAB" "05");
+    EXPECT_EQ(FormatFixed(0.05, 3, Arabic), "0\xD9\xAB" "05");
 }
 
 TEST(FormatFixed, TwoDecimalsIsFormatFloat)
@@ -183,6 +183,7 @@ TEST(ParseDms, AcceptedTexts)
         {"0S",                                    Dot,   Lat, -0.0},
         {"0d00'00\"E",                            Dot,   Lon, 0.0},
         {"53e",                                   Dot,   Lon, d53},
+        {"53d48'33\xD9\xAB" "82\"N",                  Arabic, Lat, d53 + 48 * 60.0 + 33.82},
     };
     for (const Case &c : cases) {
         const DmsResult r = ParseDms(c.text, c.sep, c.axis);

@@ -111,7 +111,6 @@ bool StartsWith(const char *p, const char *end, std::string_view prefix)
     return true;
 }
 
-
 } // namespace
 
 ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits,
@@ -334,7 +333,6 @@ bool IncrementDigits(char *digits, int count)
 // 10^17 <= q < 10^18, rounded ties to even like ToDecimal18.
 __extension__ typedef unsigned __int128 UInt128;
 
-
 bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
 {
     if (!(magnitude >= 0.001 && magnitude < 1e17))
@@ -460,10 +458,6 @@ char *WriteScientific(char *out, bool negative, const Decimal18 &d, DecimalSepar
     *out++ = 'E';
     return std::to_chars(out, out + 8, exponent).ptr;
 }
-
-} // namespace
-
-namespace {
 
 // RoundToDecimals, inlined into the writers.
 inline RoundedDecimal RoundDecimals(double magnitude, int decimals)

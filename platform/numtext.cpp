@@ -198,8 +198,10 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
     // digits as one integer for the fast path.
     const char *p = text.data();
     const char *const end = p + text.size();
-    while (p != end && *p == ' ')
-        ++p;
+    if (p != end && *p == ' ') [[unlikely]] {  // typed numbers seldom have blanks
+        while (p != end && *p == ' ')
+            ++p;
+    }
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
@@ -215,7 +217,8 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
     const char *const intEnd = p;
     const char *fracBegin = p;
     const std::string_view sepText = sep.Text();
-    const bool hasSeparator = StartsWith(p, end, sepText);
+    const bool hasSeparator = p != end && *p == sepText[0] &&
+                              (sepText.size() == 1 || StartsWith(p, end, sepText));
     if (hasSeparator) {
         p += sepText.size();
         fracBegin = p;

@@ -1,7 +1,9 @@
 // Nanoseconds per call: the shift itself beside PROJ's standard Molodensky
+// Nanoseconds per call: the shift itself beside PROJ's standard Molodensky
 // through proj_trans, the abridged and geocentric methods beside PROJ's
 // same operations, the whole ten-texts Calculate command, one batch line,
-// and the number-text pieces a batch line is made of.
+// the number-text and angle-text pieces a batch line is made of, and the
+// parse-shift-write steps of a line with each kind of angle.
 
 #include <cstdio>
 #include <random>
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
+#include "angletext.h"
 #include "calculate.h"
 #include "datumshift.h"
 #include "methods.h"
@@ -224,6 +227,115 @@ void BM_FormatShortest(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_FormatShortest);
+
+void BM_FormatFixed(benchmark::State &state) {
+    const auto &points = Points();
+    const DecimalSeparator sep;
+    const int decimals = static_cast<int>(state.range(0));
+    char buffer[FormatFixedMaxSize];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const double x = points[i++ & (kPoints - 1)].Phi;
+        benchmark::DoNotOptimize(FormatFixedTo(buffer, x, decimals, sep));
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BM_FormatFixed)->ArgName("decimals")->Arg(2)->Arg(8);
+
+// The latitudes as DMS texts with four decimals, as the writer gives them.
+const std::vector<std::string> &DmsTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> out;
+        for (const TGeodeticPoint &p : Points())
+            out.push_back(FormatDms(p.Phi, 4, AngleAxis::Latitude, DecimalSeparator()));
+        return out;
+    }();
+    return texts;
+}
+
+void BM_ReadDms(benchmark::State &state) {
+    const auto &texts = DmsTexts();
+    const DecimalSeparator sep;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadDms(texts[i++ & (kPoints - 1)], sep, AngleAxis::Latitude));
+    }
+}
+BENCHMARK(BM_ReadDms);
+
+void BM_FormatDms(benchmark::State &state) {
+    const auto &points = Points();
+    const DecimalSeparator sep;
+    char buffer[FormatDmsMaxSize];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            FormatDmsTo(buffer, points[i++ & (kPoints - 1)].Phi, 4, AngleAxis::Latitude, sep));
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BM_FormatDms);
+
+// The work of one batch line once its fields are split: read two angles
+// and a height, shift, write three results; arc-seconds (0), decimal
+// degrees with 8 decimals (1), or DMS with 4 decimals (2) in and out. The
+// ratios to arc-seconds are what the angle options cost.
+void BM_AngleLine(benchmark::State &state) {
+    const int mode = static_cast<int>(state.range(0));
+    const DecimalSeparator sep;
+    constexpr auto Lat = AngleAxis::Latitude;
+    constexpr auto Lon = AngleAxis::Longitude;
+    struct Fields {
+        std::string phi, lam, height;
+    };
+    std::vector<Fields> fields;
+    char buffer[64];
+    for (const TGeodeticPoint &p : Points()) {
+        std::snprintf(buffer, sizeof buffer, "%.3f", p.Height);
+        if (mode == 0) {
+            char phi[32], lam[32];
+            std::snprintf(phi, sizeof phi, "%.4f", p.Phi);
+            std::snprintf(lam, sizeof lam, "%.4f", p.Lam);
+            fields.push_back({phi, lam, buffer});
+        } else if (mode == 1) {
+            fields.push_back({FormatDegrees(p.Phi, 8, sep), FormatDegrees(p.Lam, 8, sep), buffer});
+        } else {
+            fields.push_back(
+                {FormatDms(p.Phi, 4, Lat, sep), FormatDms(p.Lam, 4, Lon, sep), buffer});
+        }
+    }
+    char out[3 * FormatDmsMaxSize];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Fields &f = fields[i++ & (kPoints - 1)];
+        TGeodeticPoint point;
+        char *end = out;
+        if (mode == 0) {
+            point = {StrToFloat(f.phi, sep), StrToFloat(f.lam, sep), StrToFloat(f.height, sep)};
+        } else if (mode == 1) {
+            point = {ReadDegrees(f.phi, sep), ReadDegrees(f.lam, sep), StrToFloat(f.height, sep)};
+        } else {
+            point = {ReadDms(f.phi, sep, Lat), ReadDms(f.lam, sep, Lon), StrToFloat(f.height, sep)};
+        }
+        const TGeodeticPoint result = TransformPoint(kA, kB, kShift, point);
+        if (mode == 0) {
+            end = FormatFloatTo(end, result.Phi, sep);
+            end = FormatFloatTo(end, result.Lam, sep);
+            end = FormatFloatTo(end, result.Height, sep);
+        } else if (mode == 1) {
+            end = FormatDegreesTo(end, result.Phi, 8, sep);
+            end = FormatDegreesTo(end, result.Lam, 8, sep);
+            end = FormatFixedTo(end, result.Height, 8, sep);
+        } else {
+            end = FormatDmsTo(end, result.Phi, 4, Lat, sep);
+            end = FormatDmsTo(end, result.Lam, 4, Lon, sep);
+            end = FormatFixedTo(end, result.Height, 4, sep);
+        }
+        benchmark::DoNotOptimize(end);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_AngleLine)->ArgName("angles")->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

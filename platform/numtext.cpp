@@ -1,5 +1,11 @@
+// Number texts. Reading: Clinger's fast path (W. D. Clinger, "How to read
+// floating point numbers accurately", PLDI 1990) for short texts, the C++
+// library's correctly rounded from_chars for the rest. Writing: the exact
+// decimal expansion of a double from its binary significand and exponent.
 #include "numtext.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -12,6 +18,7 @@
 
 #include "exceptions.h"
 #include "msgtext.h"
+#include "numtext_detail.h"
 
 // ---------------------------------------------------------------------------
 // The separator
@@ -78,8 +85,6 @@ DecimalSeparator DecimalSeparatorFromLocale()
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The exponent stops growing once it reaches this; a digit left after that
 // makes the text invalid.
 constexpr int ExponentLimit = 500;
@@ -92,109 +97,27 @@ constexpr int64_t ExtendedMaxOrder = 4932;
 constexpr int64_t DoubleMaxOrder = 308;
 constexpr int64_t ZeroOrder = -400;
 
-} // namespace
+bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
-namespace {
-
-constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The common shape "[-+]digits[sep digits]" with at most 15 digits in all
-// and a one-byte separator, in one pass; false for anything else, which the
-// general reader then handles.
-bool ParsePlainNumber(std::string_view text, char sep, double &value)
+// Whether [p, end) starts with `prefix` (a separator: 1 to 4 bytes). A byte
+// loop rather than memcmp: a call would cost the reader its quick entry.
+bool StartsWith(const char *p, const char *end, std::string_view prefix)
 {
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    uint64_t significand = 0;
-    int digits = 0;
-    while (p != end && static_cast<unsigned>(*p - '0') < 10) {
-        significand = significand * 10 + static_cast<unsigned>(*p - '0');
-        ++digits;
-        ++p;
-    }
-    bool hasSeparator = false;
-    int fractionDigits = 0;
-    if (p != end && *p == sep) {
-        hasSeparator = true;
-        ++p;
-        while (p != end && static_cast<unsigned>(*p - '0') < 10) {
-            significand = significand * 10 + static_cast<unsigned>(*p - '0');
-            ++fractionDigits;
-            ++p;
-        }
-    }
-    // Up to 15 digits the significand is below 2^53 and 10^fractionDigits is
-    // exact, so the one division rounds correctly (Clinger's fast path).
-    if (p != end || (digits == 0 && !hasSeparator) || digits + fractionDigits > 15)
+    if (static_cast<size_t>(end - p) < prefix.size())
         return false;
-    const double magnitude = static_cast<double>(significand) / ExactPowers[fractionDigits];
-    value = negative ? -magnitude : magnitude;
+    for (size_t k = 0; k < prefix.size(); ++k)
+        if (p[k] != prefix[k])
+            return false;
     return true;
 }
 
 } // namespace
 
-ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
+ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits,
+                            int exponent, bool negative)
 {
-    if (double value; sep.IsAscii() && ParsePlainNumber(text, sep.Text()[0], value))
-        return {ParseStatus::Ok, value};
-
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t intBegin = i;
-    while (i < n && IsDigit(text[i]))
-        ++i;
-    const size_t intEnd = i;
-    size_t fracBegin = i, fracEnd = i;
-    bool hasSeparator = false;
-    if (text.substr(i).starts_with(sep.Text())) {
-        hasSeparator = true;
-        i += sep.Text().size();
-        fracBegin = i;
-        while (i < n && IsDigit(text[i]))
-            ++i;
-        fracEnd = i;
-    }
-    if (intBegin == intEnd && !hasSeparator)
-        return {};  // no digit and no separator: "", "+", " - 1", "e5"
-    int exponent = 0;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool exponentNegative = false;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            exponentNegative = text[i] == '-';
-            ++i;
-        }
-        while (i < n && IsDigit(text[i]) && exponent < ExponentLimit) {
-            exponent = exponent * 10 + (text[i] - '0');
-            ++i;
-        }
-        if (exponentNegative)
-            exponent = -exponent;
-    }
-    while (i < n && text[i] == ' ')
-        ++i;
-    if (i != n)
-        return {};  // anything else, including a digit left after the exponent limit
-
     // The significant digits: integer and fraction digits without leading
     // and trailing zeros. value = digits * 10^scale.
-    const std::string_view intDigits = text.substr(intBegin, intEnd - intBegin);
-    const std::string_view fracDigits = text.substr(fracBegin, fracEnd - fracBegin);
     int64_t scale = int64_t{exponent} - static_cast<int64_t>(fracDigits.size());
     std::string_view head = intDigits, tail = fracDigits;
     while (!head.empty() && head.front() == '0')
@@ -229,15 +152,16 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
 
     // Clinger's fast path: a significand below 2^53 and a power of ten up to
     // 10^22 are both exact doubles, so one multiplication or division rounds
-    // correctly. Almost every typed number takes it.
-    if (digitCount <= 15 && scale >= -22 && scale <= 22) {
+    // correctly.
+    if (digitCount <= FastPathDigits && scale >= -FastPathMaxScale && scale <= FastPathMaxScale) {
         uint64_t significand = 0;
         for (char c : head)
             significand = significand * 10 + static_cast<uint64_t>(c - '0');
         for (char c : tail)
             significand = significand * 10 + static_cast<uint64_t>(c - '0');
         double magnitude = static_cast<double>(significand);
-        magnitude = scale < 0 ? magnitude / ExactPowers[-scale] : magnitude * ExactPowers[scale];
+        const int k = static_cast<int>(scale < 0 ? -scale : scale);
+        magnitude = scale < 0 ? magnitude / ExactPowerOfTen(k) : magnitude * ExactPowerOfTen(k);
         return {ParseStatus::Ok, negative ? -magnitude : magnitude};
     }
 
@@ -266,6 +190,86 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
     if (ec != std::errc() || ptr != last)
         return {};  // cannot happen for a canonical text; be safe
     return {ParseStatus::Ok, negative ? -magnitude : magnitude};
+}
+
+ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
+{
+    // One pass over the text checks its form and, on the way, gathers the
+    // digits as one integer for the fast path.
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    if (p != end && *p == ' ') [[unlikely]] {  // typed numbers seldom have blanks
+        while (p != end && *p == ' ')
+            ++p;
+    }
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // The integer wraps beyond 19 digits; the digit count then rules it out.
+    uint64_t significand = 0;
+    const char *const intBegin = p;
+    while (p != end && IsDigit(*p)) {
+        significand = significand * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    const char *const intEnd = p;
+    const char *fracBegin = p;
+    const std::string_view sepText = sep.Text();
+    const bool hasSeparator = p != end && *p == sepText[0] &&
+                              (sepText.size() == 1 || StartsWith(p, end, sepText));
+    if (hasSeparator) {
+        p += sepText.size();
+        fracBegin = p;
+        while (p != end && IsDigit(*p)) {
+            significand = significand * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+    }
+    const char *const fracEnd = p;
+    if (intBegin == intEnd && !hasSeparator)
+        return {};  // no digit and no separator: "", "+", " - 1", "e5"
+    int exponent = 0;
+    if (p != end) [[unlikely]] {  // most texts end with their digits
+        if (*p == 'e' || *p == 'E') {
+            ++p;
+            bool exponentNegative = false;
+            if (p != end && (*p == '+' || *p == '-')) {
+                exponentNegative = *p == '-';
+                ++p;
+            }
+            while (p != end && IsDigit(*p) && exponent < ExponentLimit) {
+                exponent = exponent * 10 + (*p - '0');
+                ++p;
+            }
+            if (exponentNegative)
+                exponent = -exponent;
+        }
+        while (p != end && *p == ' ')
+            ++p;
+        if (p != end)
+            return {};  // anything else, including a digit left after the exponent limit
+    }
+
+    // Almost every typed number takes Clinger's fast path straight from the
+    // scan: at most 15 digits and a power of ten up to 10^22, both exact
+    // doubles, so one multiplication or division rounds correctly.
+    const size_t digits = static_cast<size_t>((intEnd - intBegin) + (fracEnd - fracBegin));
+    const int64_t scale = int64_t{exponent} - (fracEnd - fracBegin);
+    // (One unsigned comparison tests -22 <= scale <= 22.)
+    if (digits <= FastPathDigits &&
+        static_cast<uint64_t>(scale + FastPathMaxScale) <= 2 * FastPathMaxScale) {
+        double magnitude = static_cast<double>(significand);
+        if (scale < 0)
+            magnitude /= ExactPowerOfTen(static_cast<int>(-scale));
+        else
+            magnitude *= ExactPowerOfTen(static_cast<int>(scale));
+        return {ParseStatus::Ok, negative ? -magnitude : magnitude};
+    }
+    const std::string_view intDigits(intBegin, static_cast<size_t>(intEnd - intBegin));
+    const std::string_view fracDigits(fracBegin, static_cast<size_t>(fracEnd - fracBegin));
+    return DecimalToDouble(intDigits, fracDigits, exponent, negative);
 }
 
 double StrToFloat(std::string_view text, DecimalSeparator sep)
@@ -332,27 +336,6 @@ bool IncrementDigits(char *digits, int count)
 // 10^17 <= q < 10^18, rounded ties to even like ToDecimal18.
 __extension__ typedef unsigned __int128 UInt128;
 
-constexpr uint64_t Pow10[] = {1ULL,
-                              10ULL,
-                              100ULL,
-                              1000ULL,
-                              10000ULL,
-                              100000ULL,
-                              1000000ULL,
-                              10000000ULL,
-                              100000000ULL,
-                              1000000000ULL,
-                              10000000000ULL,
-                              100000000000ULL,
-                              1000000000000ULL,
-                              10000000000000ULL,
-                              100000000000000ULL,
-                              1000000000000000ULL,
-                              10000000000000000ULL,
-                              100000000000000000ULL,
-                              1000000000000000000ULL,
-                              10000000000000000000ULL};
-
 bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
 {
     if (!(magnitude >= 0.001 && magnitude < 1e17))
@@ -402,7 +385,37 @@ char *Append(char *out, std::string_view text)
     return out;
 }
 
-// "0.##" from the hundredths of the magnitude.
+// `units` * 10^-places written "0.##"-style: trailing fraction zeros and a
+// bare separator dropped, "0" without sign for zero.
+char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSeparator sep)
+{
+    if (units == 0) {
+        *out++ = '0';
+        return out;
+    }
+    if (negative)
+        *out++ = '-';
+    while (places > 0 && units % 10 == 0) {
+        units /= 10;
+        --places;
+    }
+    const uint64_t unit = Pow10[places];
+    const uint64_t whole = units / unit;
+    uint64_t fraction = units - whole * unit;
+    out = std::to_chars(out, out + 20, whole).ptr;
+    if (places > 0) {
+        out = Append(out, sep.Text());
+        for (int k = places - 1; k >= 0; --k) {
+            out[k] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += places;
+    }
+    return out;
+}
+
+// "0.##" from the hundredths of the magnitude: WriteUnits with two places,
+// with constant divisors for the common case.
 char *WriteHundredths(char *out, bool negative, uint64_t hundredths, DecimalSeparator sep)
 {
     if (hundredths == 0) {
@@ -449,10 +462,64 @@ char *WriteScientific(char *out, bool negative, const Decimal18 &d, DecimalSepar
     return std::to_chars(out, out + 8, exponent).ptr;
 }
 
+// RoundToDecimals, inlined into the writers.
+inline RoundedDecimal RoundDecimals(double magnitude, int decimals)
+{
+    uint64_t q;
+    int k;
+    if (!ToDecimal18Fast(magnitude, q, k)) {
+        const Decimal18 d = ToDecimal18(magnitude);
+        q = 0;
+        for (char c : d.digits)
+            q = q * 10 + static_cast<uint64_t>(c - '0');
+        k = 17 - d.exponent;  // >= 0 below 1e18
+    }
+    // q * 10^-k holds the 18 significant digits.
+    if (k <= decimals)
+        return {q, k};  // nothing to round away
+    const int dropped = k - decimals - 1;  // digits below the first dropped one
+    // q < 10^18: dividing by 10^19 or more leaves nothing.
+    const uint64_t tenths = dropped <= 19 ? q / Pow10[dropped] : 0;
+    return {tenths / 10 + (tenths % 10 >= 5 ? 1 : 0), decimals};
+}
+
 } // namespace
+
+RoundedDecimal RoundToDecimals(double magnitude, int decimals)
+{
+    return RoundDecimals(magnitude, decimals);
+}
+
+char *FormatFixedTo(char *out, double x, int decimals, DecimalSeparator sep)
+{
+    if (std::isnan(x))
+        return Append(out, "NAN");
+    if (std::isinf(x))
+        return Append(out, "INF");
+    decimals = std::clamp(decimals, 0, MaxDecimals);
+    const bool negative = std::signbit(x);
+    const double magnitude = std::fabs(x);
+    if (magnitude >= 1e18)
+        return WriteScientific(out, negative, ToDecimal18(magnitude), sep);
+    // Below 10^-(decimals+1) nothing can round up to half a unit of the last
+    // place. The product only rounds upwards across 1 when the exact one is 1
+    // or more, so the test never sends a value that shows digits here.
+    if (magnitude * ExactPowerOfTen(decimals + 1) < 1.0)
+        return WriteUnits(out, negative, 0, 0, sep);
+    const RoundedDecimal r = RoundDecimals(magnitude, decimals);
+    return WriteUnits(out, negative, r.units, r.places, sep);
+}
+
+std::string FormatFixed(double x, int decimals, DecimalSeparator sep)
+{
+    char buffer[FormatFixedMaxSize];
+    return std::string(buffer, FormatFixedTo(buffer, x, decimals, sep));
+}
 
 char *FormatFloatTo(char *out, double x, DecimalSeparator sep)
 {
+    // FormatFixedTo(out, x, 2, sep) written out for two places, the width of
+    // every default result: the same steps with constant divisors.
     if (std::isnan(x))
         return Append(out, "NAN");
     if (std::isinf(x))
@@ -476,13 +543,7 @@ char *FormatFloatTo(char *out, double x, DecimalSeparator sep)
         }
         return WriteHundredths(out, negative, hundredths, sep);
     }
-    if (magnitude >= 1e18)
-        return WriteScientific(out, negative, ToDecimal18(magnitude), sep);
-    // 1e17 <= |x| < 1e18: an integer (doubles are from 2^53 on) of at most
-    // 18 digits, so it is its own 18-digit expansion with nothing to round.
-    if (negative)
-        *out++ = '-';
-    return std::to_chars(out, out + 20, static_cast<uint64_t>(magnitude)).ptr;
+    return FormatFixedTo(out, x, 2, sep);
 }
 
 std::string FormatFloat(double x, DecimalSeparator sep)

@@ -73,14 +73,25 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep);
 // @exception EOverflow for Overflow
 double StrToFloat(std::string_view text, DecimalSeparator sep);
 
-// Writes a value with the pattern "0.##": the decimal expansion is first taken
-// to 18 significant digits (ties to even), then rounded to two decimals by the
-// first dropped digit alone (5 or more rounds the magnitude up). Trailing
-// fraction zeros and a bare separator are dropped; "-" only when the rounded
-// value is not zero; no thousands separators. |x| >= 1e18 is written in
-// scientific form with at most 15 significant digits ("1E18", "1.5E20",
-// "-1E300"; the exponent is never negative there). NaN is "NAN", an
-// infinity "INF".
+// Writes a value with the pattern "0.##" generalised to `decimals` places
+// (0 to MaxDecimals; values outside are taken as the nearest end): the
+// decimal expansion is first taken to 18 significant digits (ties to even),
+// then rounded to `decimals` places by the first dropped digit alone (5 or
+// more rounds the magnitude up). Trailing fraction zeros and a bare separator
+// are dropped; "-" only when the rounded value is not zero; no thousands
+// separators. |x| >= 1e18 is written in scientific form with at most 15
+// significant digits whatever `decimals` is ("1E18", "1.5E20", "-1E300"; the
+// exponent is never negative there). NaN is "NAN", an infinity "INF".
+inline constexpr int MaxDecimals = 17;
+std::string FormatFixed(double x, int decimals, DecimalSeparator sep);
+
+// FormatFixed written into `out`, which must have room for FormatFixedMaxSize
+// bytes; returns the end of the text (no terminating zero).
+inline constexpr std::size_t FormatFixedMaxSize = 48;
+char *FormatFixedTo(char *out, double x, int decimals, DecimalSeparator sep);
+
+// FormatFixed with two decimals: "2.675" shows "2.67" (stored just below the
+// half), 0.125 shows "0.13", 123456789012345678 shows "123456789012345680".
 std::string FormatFloat(double x, DecimalSeparator sep);
 
 // FormatFloat written into `out`, which must have room for FormatFloatMaxSize

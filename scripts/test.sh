@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a bounded run of the
-# number-reader fuzzer, then the full build with the unit, widget and process
+# number-reader and DMS-reader fuzzers, then the full build with the unit, widget and process
 # tests and the smoke test of the desktop program under Xvfb (last, so its
 # summary closes the output).
 set -euo pipefail
@@ -18,19 +18,26 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-echo "== fuzzing the number reader for ${fuzz_seconds} s"
+# The budget is shared by the two readers' fuzzers, half each.
+echo "== fuzzing the number and DMS readers for ${fuzz_seconds} s"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRANO_FUZZ=ON -DKESTRANO_BUILD_GUI=OFF -DKESTRANO_BUILD_TESTS=OFF > /dev/null
-cmake --build build-fuzz -j"$jobs" --target parse_number_fuzz
+cmake --build build-fuzz -j"$jobs" --target parse_number_fuzz dms_fuzz
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/* "$corpus"/
-if ! build-fuzz/fuzz/parse_number_fuzz -max_total_time="$fuzz_seconds" -max_len=512 \
-  "$corpus" > build-fuzz/fuzz.log 2>&1; then
-  cat build-fuzz/fuzz.log
-  exit 1
-fi
-tail -n 1 build-fuzz/fuzz.log
+mkdir "$corpus"/number "$corpus"/dms
+cp fuzz/corpus/* "$corpus"/number/
+cp fuzz/corpus-dms/* "$corpus"/dms/
+half=$(( (fuzz_seconds + 1) / 2 ))
+for run in "parse_number_fuzz 512 number" "dms_fuzz 256 dms"; do
+  read -r target max_len dir <<< "$run"
+  if ! build-fuzz/fuzz/"$target" -max_total_time="$half" -max_len="$max_len" \
+    "$corpus/$dir" > build-fuzz/"$target".log 2>&1; then
+    cat build-fuzz/"$target".log
+    exit 1
+  fi
+  echo "$target: $(tail -n 1 build-fuzz/"$target".log)"
+done
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTRANO_BUILD_BENCH=ON > /dev/null

@@ -79,6 +79,16 @@ TEST(ParseNumber, AcceptedAndRejectedTexts)
         {"nan",                    ".", Bad,  0},
         {"1d",                     ".", Bad,  0},
         {"++1",                    ".", Bad,  0},
+        // Either side of the quick conversion: 15 digits and 10^22 at most.
+        {"1e22",                   ".", Ok,   1e22},
+        {"-123e20",                ".", Ok,   -1.23e22},
+        {"1.5e-22",                ".", Ok,   1.5e-22},
+        {"1e23",                   ".", Ok,   1e23},
+        {"12345678901234.56",      ".", Ok,   12345678901234.56},
+        {"123456789012345.67",     ".", Ok,   123456789012345.67},
+        {"0000000000000001.5",     ".", Ok,   1.5},
+        {"9007199254740993",       ".", Ok,   9007199254740992},  // a tie, to even
+        {" 2,5e1 ",                ",", Ok,   25},
     };
     for (const Case &c : cases) {
         const DecimalSeparator sep = *DecimalSeparator::FromText(c.sep);

@@ -1,0 +1,66 @@
+#pragma once
+// Pieces the number texts share with the angle texts; not part of the
+// library's public interface.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "numtext.h"
+
+// The one table of powers of ten: 10^k for 0 <= k <= 19, every one that fits
+// 64 bits.
+inline constexpr uint64_t Pow10[] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL,
+                                     10000000000000000000ULL};
+
+// Clinger's fast path: an integer of at most FastPathDigits digits (below
+// 2^53) and 10^k for k up to FastPathMaxScale are exact doubles, so one
+// multiplication or division of them rounds correctly.
+inline constexpr int FastPathDigits = 15;
+inline constexpr int FastPathMaxScale = 22;  // 5^22 < 2^53 < 5^23
+
+// 10^k as a double for 0 <= k <= FastPathMaxScale, computed from Pow10 at
+// compile time (a load is quicker than a conversion).
+inline constexpr auto ExactPowersOfTen = [] {
+    std::array<double, FastPathMaxScale + 1> powers{};
+    for (int k = 0; k <= FastPathMaxScale; ++k)
+        powers[k] = k <= 19 ? static_cast<double>(Pow10[k])
+                            : static_cast<double>(Pow10[19]) * static_cast<double>(Pow10[k - 19]);
+    return powers;
+}();
+inline double ExactPowerOfTen(int k) { return ExactPowersOfTen[k]; }
+
+// The nearest double to +-(intDigits "." fracDigits) * 10^exponent, with the
+// statuses of ParseNumber. The views hold ASCII digits only (either may be
+// empty); any number of them.
+ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits,
+                            int exponent, bool negative);
+
+// A magnitude (finite, 0 <= magnitude < 1e18) rounded by the written rule:
+// its decimal expansion taken to 18 significant digits (ties to even), then
+// to `decimals` (0..17) places by the first dropped digit alone (5 or more
+// rounds up). The result is units * 10^-places with places <= decimals;
+// places is smaller when the 18 digits end before `decimals` places.
+struct RoundedDecimal {
+    uint64_t units;  // below 10^18 + 1
+    int places;
+};
+RoundedDecimal RoundToDecimals(double magnitude, int decimals);

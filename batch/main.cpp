@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@
 #include "options.h"
 #include "parallel.h"
 #include "record.h"
-#include "registry.h"
+#include "registry_access.h"
 
 namespace {
 
@@ -358,9 +359,9 @@ int RegistryFailure(const std::string &option, const Exception &e) {
 
 int ListOperations(const BatchOptions &options, Output &output) {
     try {
-        Registry registry;
+        const std::unique_ptr<RegistryAccess> registry = OpenRegistry();
         const std::vector<RegistryOperation> ops =
-            registry.OperationsBetween(options.ListOperations[0], options.ListOperations[1]);
+            registry->OperationsBetween(options.ListOperations[0], options.ListOperations[1]);
         for (const RegistryOperation &op : ops) {
             output.Buffer += FormatOperationLine(op);
             output.Buffer += '\n';
@@ -446,10 +447,10 @@ int Run(const BatchOptions &options) {
     std::optional<RegistryOperation> operation;
     try {
         if (options.Operation || options.AEllipsoid || options.BEllipsoid) {
-            Registry registry;
+            const std::unique_ptr<RegistryAccess> registry = OpenRegistry();
             if (options.Operation) {
                 try {
-                    operation = registry.Operation(*options.Operation);
+                    operation = registry->Operation(*options.Operation);
                 } catch (const RegistryError &e) {
                     return RegistryFailure("--op", e);
                 }
@@ -469,12 +470,12 @@ int Run(const BatchOptions &options) {
                     return status;
                 }
                 try {
-                    if (options.BEllipsoid) params.B = registry.Ellipsoid(*options.BEllipsoid).Ellipsoid;
+                    if (options.BEllipsoid) params.B = registry->Ellipsoid(*options.BEllipsoid).Ellipsoid;
                 } catch (const RegistryError &e) {
                     return RegistryFailure("--b-ellipsoid", e);
                 }
                 try {
-                    if (options.AEllipsoid) params.A = registry.Ellipsoid(*options.AEllipsoid).Ellipsoid;
+                    if (options.AEllipsoid) params.A = registry->Ellipsoid(*options.AEllipsoid).Ellipsoid;
                 } catch (const RegistryError &e) {
                     return RegistryFailure("--a-ellipsoid", e);
                 }
@@ -501,7 +502,7 @@ int Run(const BatchOptions &options) {
     const bool poleWarnings = method != ShiftMethod::Geocentric &&
                               (params.Shift.dX != 0.0 || params.Shift.dY != 0.0);
     std::string areaLabel;
-    if (operation) areaLabel = operation->Code + " (" + Name(operation->Area.Name) + ")";
+    if (operation) areaLabel = operation->Code + " (" + Name(operation->Name) + ")";
     const AreaOfUse *area = operation && operation->Area.Known ? &operation->Area : nullptr;
 
     Reporter reporter(output, areaLabel);

@@ -113,26 +113,6 @@ const char *TypeDescription(PJ_TYPE type) {
     }
 }
 
-// Shortest text that reads back to the same double, '.' as separator, no
-// exponent. Negative zero is written "0".
-std::string NumberText(double x) {
-    if (std::isnan(x)) return "unknown";
-    if (x == 0.0) return "0";
-    // Fixed notation of a finite double needs at most 309 digits before the
-    // point and 17 significant digits after it.
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
-}
-
-// A registry text as one field: tabs and line breaks would split the line.
-std::string FieldText(const std::string &s) {
-    std::string out = s;
-    std::replace_if(
-        out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return out;
-}
-
 bool CodeLess(const std::string &a, const std::string &b) {
     const std::string_view ca = std::string_view(a).substr(a.find(':') + 1);
     const std::string_view cb = std::string_view(b).substr(b.find(':') + 1);
@@ -146,21 +126,6 @@ bool CodeLess(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-bool AreaOfUse::Contains(double latitudeDeg, double longitudeDeg) const {
-    // NaN and infinities compare false below as well; this makes the rule explicit.
-    if (!std::isfinite(latitudeDeg) || !std::isfinite(longitudeDeg)) return false;
-    if (!Known) return true;
-    if (!(latitudeDeg >= South && latitudeDeg <= North)) return false;
-    // Eastward distance from the west edge to the point, in [0, 360), against
-    // the box's eastward width. fmod is exact, so a point on an edge stays on it.
-    double offset = std::fmod(longitudeDeg - West, 360.0);
-    if (offset < 0.0) offset += 360.0;
-    double width = East - West;
-    // West > East: the box crosses 180° and its width wraps around. A box from
-    // -180 to 180 keeps its width of 360 and so holds every longitude.
-    if (width < 0.0) width += 360.0;
-    return offset <= width;
-}
 
 struct Registry::Impl {
     PJ_CONTEXT *Ctx = nullptr;
@@ -498,30 +463,4 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
     // Asked for one CRS twice, every operation would count in both directions.
     if (src != tgt) forward.insert(forward.end(), backward.begin(), backward.end());
     return forward;
-}
-
-std::string FormatOperationLine(const RegistryOperation &op) {
-    std::string line;
-    line += FieldText(op.Code);
-    line += '\t';
-    line += FieldText(op.Name);
-    line += '\t';
-    line += op.SourceCrs + " -> " + op.TargetCrs;
-    for (double x : {op.Shift.dX, op.Shift.dY, op.Shift.dZ, op.Accuracy}) {
-        line += '\t';
-        line += NumberText(x);
-    }
-    line += '\t';
-    if (op.Area.Known) {
-        line += FieldText(op.Area.Name.empty() ? std::string("unknown") : op.Area.Name);
-        line += '\t';
-        line += NumberText(op.Area.West) + ' ' + NumberText(op.Area.South) + ' ' +
-                NumberText(op.Area.East) + ' ' + NumberText(op.Area.North);
-    } else {
-        line += FieldText(op.Area.Name.empty() ? std::string("unknown") : op.Area.Name);
-        line += "\tunknown";
-    }
-    line += '\t';
-    line += op.Deprecated ? "deprecated" : "current";
-    return line;
 }

@@ -48,6 +48,9 @@ fi
 for line in "${expect[@]}"; do
     grep -qxF -- "$line" "$work/list" || fail "not in the package: $line"
 done
+# The registry module kestrano-batch loads for registry codes.
+module=$(awk '$2 ~ /\/kestrano\/modules\/kestrano-registry\.so$/ { print $2 }' "$work/list")
+[ -n "$module" ] || fail "not in the package: the registry module kestrano-registry.so"
 # Nothing from the build or the source tree, and nothing outside /usr.
 grep -v ' /usr/' "$work/list" | grep -v ' /$' && fail "files outside /usr"
 grep -E '\.(o|a|h|cmake)$|CMake|/build/' "$work/list" && fail "build files in the package"
@@ -74,6 +77,12 @@ for bin in "$root"/usr/bin/*; do
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --version) || fail "$(basename "$bin") --version failed"
     [ "$out" = "$(basename "$bin") $version" ] || fail "$(basename "$bin") --version says '$out'"
 done
+
+readelf -S "$root$module" | grep -q '\.symtab' && fail "$module is not stripped"
+# The installed program finds its module relative to itself and reads the registry.
+out=$(printf '187200 18000 0\n' | "$root/usr/bin/kestrano-batch" --op EPSG:1133) ||
+    fail "kestrano-batch --op EPSG:1133 failed from the package"
+[ "$out" = "$(printf '187197.15\t17995.28\t40.37')" ] || fail "--op EPSG:1133 gives '$out'"
 
 # `man NAME` finds each page where the package puts it.
 for name in $(basename -a "$root"/usr/bin/*); do

@@ -378,6 +378,44 @@ bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
     }
 }
 
+// The value rounded to `decimals` places by the written rule, as
+// units = round(magnitude * 10^decimals), straight from the binary value:
+// magnitude = m * 2^-s exactly, so magnitude * 10^decimals = n * 2^-s with
+// n = m * 10^decimals, whose whole part and remainder are exact integers.
+// The 18-digit pre-rounding can only matter when the value lies just below
+// a half unit of the last place: then it returns false and the caller takes
+// the full path. Valid for 10^-(decimals+1) <= magnitude < 10^(17-decimals),
+// where the half unit itself has at most 18 significant digits.
+inline bool RoundQuick(double magnitude, int decimals, uint64_t &units)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52);
+    const int s = 1075 - biased;  // magnitude = m * 2^-s
+    // Whole numbers from 2^53 on, and subnormals, take the full path.
+    if (s <= 0 || s >= 128 || biased == 0)
+        return false;
+    const uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+    const UInt128 n = UInt128{m} * Pow10[decimals];
+    const UInt128 q = n >> s;
+    const UInt128 r = n & ((UInt128{1} << s) - 1);
+    const UInt128 half = UInt128{1} << (s - 1);
+    if (r >= half) {
+        // At or above the half unit: so is the 18-digit rounding of the
+        // value, since the half unit is one of the values it can take.
+        units = static_cast<uint64_t>(q) + 1;
+        return true;
+    }
+    // Why: the 18-digit rounding moves the value by at most half a unit of
+    // its 18th digit, n * 10^-17 / 2 in units of 2^-s here, below
+    // (n >> 57) + 1 since 2 * 10^17 > 2^57. Closer to the half unit than
+    // that, it might reach it.
+    if (half - r <= (n >> 57) + 2)
+        return false;
+    units = static_cast<uint64_t>(q);
+    return true;
+}
+
 char *Append(char *out, std::string_view text)
 {
     for (char c : text)
@@ -466,6 +504,8 @@ char *WriteScientific(char *out, bool negative, const Decimal18 &d, DecimalSepar
 inline RoundedDecimal RoundDecimals(double magnitude, int decimals)
 {
     uint64_t q;
+    if (magnitude < ExactPowerOfTen(17 - decimals) && RoundQuick(magnitude, decimals, q))
+        return {q, decimals};
     int k;
     if (!ToDecimal18Fast(magnitude, q, k)) {
         const Decimal18 d = ToDecimal18(magnitude);
@@ -530,6 +570,8 @@ char *FormatFloatTo(char *out, double x, DecimalSeparator sep)
     if (magnitude < 0.001)
         return WriteHundredths(out, negative, 0, sep);
     uint64_t q;
+    if (magnitude < 1e15 && RoundQuick(magnitude, 2, q))
+        return WriteHundredths(out, negative, q, sep);
     int k;
     if (ToDecimal18Fast(magnitude, q, k)) {
         // q * 10^-k with 18 digits; k >= 1 in the fast range.

@@ -101,11 +101,18 @@ const char *ParameterOption(ParameterField field) {
     return "";
 }
 
-// Runs every line of one input through `processor`. Returns false when a
-
-// Reads the parameter texts in the window's order; a bad one ends the run
-// with its option named.
-int ReadParameterTexts(const ParameterTexts &texts, DecimalSeparator sep, ShiftParameters &params) {
+// Reads the parameter texts of the command line in the window's order; a
+// bad one ends the run with its option named. Ellipsoid texts not given keep
+// the window's initial texts.
+int ReadParameterTexts(const BatchOptions &options, DecimalSeparator sep, ShiftParameters &params) {
+    ParameterTexts texts;
+    if (options.BRadius) texts.BRadius = *options.BRadius;
+    if (options.BInvF) texts.BInvF = *options.BInvF;
+    if (options.ARadius) texts.ARadius = *options.ARadius;
+    if (options.AInvF) texts.AInvF = *options.AInvF;
+    texts.dX = *options.dX;
+    texts.dY = *options.dY;
+    texts.dZ = *options.dZ;
     ParameterField failed = ParameterField::BRadius;
     try {
         params = ReadParameters(texts, sep, &failed);
@@ -258,6 +265,10 @@ private:
 // small enough that 2 x threads of them stay a few megabytes.
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 constexpr std::size_t kBlockLines = 8192;
+// Lines longer than this are not handed to the workers.
+constexpr std::size_t kLongLine = std::size_t{64} << 10;
+// Input held by the blocks in flight, whatever the number of threads.
+constexpr std::size_t kBytesInFlight = std::size_t{8} << 20;
 
 // Whether a read(2) on `fd` would return at once (data or end of input).
 bool InputReady(int fd) {
@@ -305,16 +316,22 @@ bool ProcessInput(int fd, const std::string &name, Inputs &in) {
             in.Out.Flush();
         }
     });
+    std::vector<LineEvent> events;
     while (const std::optional<std::string_view> line = reader.Next()) {
-        LineBlock &block = workers.Current();
-        if (block.Lines() == 0) block.FirstLine = lineNumber + 1;
         ++lineNumber;
-        if (reader.Overlong()) {
-            block.Overlong.push_back(static_cast<std::uint32_t>(block.Lines()));
-            block.AddLine({});
-        } else {
-            block.AddLine(*line);
+        if (line->size() > kLongLine || reader.Overlong()) {
+            // Copying a long line into a block would cost more than shifting
+            // it: it is done here, in its turn, straight from the reader.
+            workers.Drain();
+            in.Job.Run(*line, lineNumber, reader.Overlong(), in.Out.Buffer, events);
+            in.Report.Report(events);
+            events.clear();
+            if (in.Out.Buffer.size() >= kOutputChunk) in.Out.Flush();
+            continue;
         }
+        LineBlock &block = workers.Current();
+        if (block.Lines() == 0) block.FirstLine = lineNumber;
+        block.AddLine(*line);
         if (block.Lines() >= kBlockLines || block.Text.size() >= kBlockBytes) workers.Submit();
     }
     workers.Drain();
@@ -458,15 +475,7 @@ int Run(const BatchOptions &options) {
                 params.B = operation->B.Ellipsoid;
                 params.Shift = operation->Shift;
             } else {
-                ParameterTexts texts;
-                if (options.BRadius) texts.BRadius = *options.BRadius;
-                if (options.BInvF) texts.BInvF = *options.BInvF;
-                if (options.ARadius) texts.ARadius = *options.ARadius;
-                if (options.AInvF) texts.AInvF = *options.AInvF;
-                texts.dX = *options.dX;
-                texts.dY = *options.dY;
-                texts.dZ = *options.dZ;
-                if (const int status = ReadParameterTexts(texts, sep, params); status != kStatusOk) {
+                if (const int status = ReadParameterTexts(options, sep, params); status != kStatusOk) {
                     return status;
                 }
                 try {
@@ -481,15 +490,7 @@ int Run(const BatchOptions &options) {
                 }
             }
         } else {
-            ParameterTexts texts;
-            if (options.BRadius) texts.BRadius = *options.BRadius;
-            if (options.BInvF) texts.BInvF = *options.BInvF;
-            if (options.ARadius) texts.ARadius = *options.ARadius;
-            if (options.AInvF) texts.AInvF = *options.AInvF;
-            texts.dX = *options.dX;
-            texts.dY = *options.dY;
-            texts.dZ = *options.dZ;
-            if (const int status = ReadParameterTexts(texts, sep, params); status != kStatusOk) {
+            if (const int status = ReadParameterTexts(options, sep, params); status != kStatusOk) {
                 return status;
             }
         }
@@ -509,14 +510,11 @@ int Run(const BatchOptions &options) {
     std::optional<BlockPipeline> workers;
     if (threads > 1) {
         workers.emplace(
-            threads,
+            threads, kBlockBytes, kBytesInFlight,
             [&processor, area, poleWarnings](LineBlock &block) {
                 const LineJob job(processor, area, poleWarnings);
-                std::size_t overlong = 0;
                 for (std::size_t i = 0; i < block.Lines(); ++i) {
-                    const bool cut = overlong < block.Overlong.size() && block.Overlong[overlong] == i;
-                    if (cut) ++overlong;
-                    job.Run(block.Line(i), block.FirstLine + i, cut, block.Output, block.Events);
+                    job.Run(block.Line(i), block.FirstLine + i, false, block.Output, block.Events);
                 }
             },
             [&reporter](LineBlock &block) { reporter.Emit(block.Output, block.Events); });

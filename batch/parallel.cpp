@@ -2,9 +2,10 @@
 
 #include <sched.h>
 
-BlockPipeline::BlockPipeline(unsigned threads, std::function<void(LineBlock &)> work,
+BlockPipeline::BlockPipeline(unsigned threads, std::size_t blockBytes, std::size_t maxBytes,
+                             std::function<void(LineBlock &)> work,
                              std::function<void(LineBlock &)> emit)
-    : work_(std::move(work)), emit_(std::move(emit))
+    : work_(std::move(work)), emit_(std::move(emit)), keepBytes_(2 * blockBytes), maxBytes_(maxBytes)
 {
     if (threads == 0)
         threads = 1;
@@ -63,7 +64,8 @@ void BlockPipeline::EmitOldest(bool wait)
         slot.Done = false;
     }
     emit_(slot.Block);
-    slot.Block.Clear();
+    bytesInFlight_ -= slot.Block.Text.size();
+    slot.Block.Clear(keepBytes_);
     oldest_ = (oldest_ + 1) % slots_.size();
     --inFlight_;
 }
@@ -76,12 +78,14 @@ void BlockPipeline::Submit()
     }
     workReady_.notify_one();
     ++inFlight_;
+    bytesInFlight_ += slots_[fill_]->Block.Text.size();
     fill_ = (fill_ + 1) % slots_.size();
 
-    // Write what is done already, and make room for the next block to fill.
+    // Write what is done already, and make room for the next block to fill:
+    // wait for the oldest while every slot or the byte budget is taken.
     while (inFlight_ > 0) {
         const std::size_t before = inFlight_;
-        EmitOldest(inFlight_ == slots_.size());
+        EmitOldest(inFlight_ == slots_.size() || bytesInFlight_ > maxBytes_);
         if (inFlight_ == before)
             break;
     }

@@ -34,9 +34,6 @@ struct LineBlock {
     std::uint64_t FirstLine = 1;      // the input line number of line 0
     std::string Text;                 // the lines without their "\n", back to back
     std::vector<std::uint32_t> Ends;  // where each line ends in Text
-    // Lines cut at the line limit (indices, ascending): held empty in Text,
-    // they become failed records.
-    std::vector<std::uint32_t> Overlong;
     std::string Output;       // one output line per input line, each with its "\n"
     std::vector<LineEvent> Events;  // what the lines gave for standard error, in line order
 
@@ -49,26 +46,31 @@ struct LineBlock {
         Text += line;
         Ends.push_back(static_cast<std::uint32_t>(Text.size()));
     }
-    // Keeps the buffers' capacity for the next use.
-    void Clear() {
+    // Keeps the buffers' capacity for the next use, unless a long line made
+    // them larger than `keep` bytes.
+    void Clear(std::size_t keep) {
+        if (Text.capacity() > keep) std::string().swap(Text);
+        if (Output.capacity() > keep) std::string().swap(Output);
         Text.clear();
         Ends.clear();
-        Overlong.clear();
         Output.clear();
         Events.clear();
     }
 };
 
 // A fixed set of worker threads and a bounded ring of blocks: at most
-// 2 x threads blocks are in flight, so memory stays bounded however long the
-// input is.
+// 2 x threads + 1 blocks, holding at most about `maxBytes` of input between
+// them, are in flight, so memory stays bounded however long the input or its
+// lines are and however many threads there are.
 class BlockPipeline {
 public:
     // `work` runs on a worker thread, on one block at a time, and must only
     // touch that block (and state it only reads). `emit` runs on the thread
     // that calls Submit and Drain, once per block, in submission order.
-    BlockPipeline(unsigned threads, std::function<void(LineBlock &)> work,
-                  std::function<void(LineBlock &)> emit);
+    // `blockBytes` is the size blocks are filled to; buffers that grew beyond
+    // twice that for a long line are given back once the block is written.
+    BlockPipeline(unsigned threads, std::size_t blockBytes, std::size_t maxBytes,
+                  std::function<void(LineBlock &)> work, std::function<void(LineBlock &)> emit);
     ~BlockPipeline();
     BlockPipeline(const BlockPipeline &) = delete;
     BlockPipeline &operator=(const BlockPipeline &) = delete;
@@ -96,6 +98,9 @@ private:
     std::size_t fill_ = 0;      // slot being filled
     std::size_t oldest_ = 0;    // oldest slot in flight
     std::size_t inFlight_ = 0;  // submitted, not yet emitted
+    std::size_t bytesInFlight_ = 0;  // their input text
+    std::size_t keepBytes_;
+    std::size_t maxBytes_;
 
     std::mutex mutex_;
     std::condition_variable workReady_;

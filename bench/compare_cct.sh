@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # kestrano-batch against PROJ's cct on the same random points:
-#   1. wall time of each over N points (best of RUNS) and the ratio
-#      (target: kestrano-batch at least 5x faster);
+#   1. wall time of each over N points (best of RUNS) and the ratios: the
+#      default threads (target: at least 16x faster than cct on 2 cores) and
+#      --threads 1 (same output, byte for byte); DMS texts in and out against
+#      arc-seconds (target: at most 1.5x the time);
 #   2. the largest difference between the two results on a sample
 #      (kestrano-batch --full against cct -d 12);
-#   3. peak memory (max RSS) of kestrano-batch for 10,000 and for N points
-#      (target: the same within a few MB; it streams);
+#   3. peak memory (max RSS) of kestrano-batch, default threads, for 10,000
+#      and for N points (target: the same within a few MB; it streams);
 #   4. the exact geocentric translation: cct on PROJ's cart/helmert/cart
-#      pipeline, beside kestrano-batch --method geocentric once the program
-#      has that option (target: at least 5x faster).
+#      pipeline beside kestrano-batch --method geocentric (target: at least
+#      5x faster).
 #
 # Usage: compare_cct.sh KESTRANO_BATCH GEN_POINTS [N]
 # Environment: RUNS (default 3), SAMPLE (default 100000), SEED, KEEP=1 keeps
@@ -59,15 +61,35 @@ best_time() {
     echo "$best"
 }
 
-echo "timing, best of $runs runs each"
+ratio() { awk -v c="$1" -v k="$2" 'BEGIN { printf "%.2f", c / k }'; }
+verdict() { awk -v r="$1" -v t="$2" -v less="${3:-0}" 'BEGIN {
+    ok = less ? r <= t : r >= t; print (ok ? "meets" : "MISSES") }'; }
+
+run_kestrano_1() { "${kestrano[@]}" --threads 1 "$work/points.txt" > "$work/kestrano-1.out"; }
+# The same points in degrees, minutes and seconds, for the angle-text figure.
+"${kestrano[@]}" --a-radius "$b_radius" --a-invf "$b_invf" --dx 0 --dy 0 --dz 0 --out-angles dms \
+    --decimals 4 "$work/points.txt" | awk '{ print $1, $2, $3 }' > "$work/points-dms.txt"
+run_kestrano_dms() { "${kestrano[@]}" --angles dms "$work/points-dms.txt" > "$work/kestrano-dms.out"; }
+run_kestrano_dms_1() { "${kestrano[@]}" --threads 1 --angles dms "$work/points-dms.txt" > /dev/null; }
+
+echo "timing, best of $runs runs each ($(nproc) processors)"
 t_kestrano=$(best_time run_kestrano)
+t_kestrano_1=$(best_time run_kestrano_1)
 t_cct=$(best_time run_cct)
+t_dms=$(best_time run_kestrano_dms)
+t_dms_1=$(best_time run_kestrano_dms_1)
+cmp -s "$work/kestrano.out" "$work/kestrano-1.out" || { echo "--threads 1 output DIFFERS" >&2; exit 1; }
 lines_k=$(wc -l < "$work/kestrano.out")
 lines_c=$(wc -l < "$work/cct.out")
-ratio=$(awk -v c="$t_cct" -v k="$t_kestrano" 'BEGIN { printf "%.2f", c / k }')
-echo "kestrano-batch: ${t_kestrano} s for $lines_k points"
-echo "cct:            ${t_cct} s for $lines_c points"
-echo "ratio:          ${ratio}x ($(awk -v r="$ratio" 'BEGIN { print (r >= 5 ? "meets" : "MISSES") }') the 5x target)"
+r=$(ratio "$t_cct" "$t_kestrano"); r1=$(ratio "$t_cct" "$t_kestrano_1")
+echo "kestrano-batch, default threads: ${t_kestrano} s for $lines_k points"
+echo "kestrano-batch --threads 1:      ${t_kestrano_1} s (output identical)"
+echo "cct:                             ${t_cct} s for $lines_c points"
+echo "ratio, default threads:          ${r}x ($(verdict "$r" 16) the 16x target)"
+echo "ratio, one thread:               ${r1}x"
+rd=$(ratio "$t_dms" "$t_kestrano"); rd1=$(ratio "$t_dms_1" "$t_kestrano_1")
+echo "--angles dms --out-angles dms:   ${t_dms} s, ${rd}x the arc-second time ($(verdict "$rd" 1.5 1) the 1.5x limit);" \
+     "one thread ${t_dms_1} s, ${rd1}x"
 
 echo "accuracy on the first $sample points (kestrano-batch --full against cct -d 12)"
 head -n "$sample" "$work/points.txt" | "${kestrano[@]}" --full > "$work/kestrano-full.out"
@@ -89,6 +111,7 @@ head -n "$sample" "$work/cct.out" | paste "$work/kestrano-full.out" - | awk '
 
 echo "peak memory of kestrano-batch"
 head -n 10000 "$work/points.txt" > "$work/points-10k.txt"
+# With the default threads: the blocks in flight are bounded too.
 rss() { /usr/bin/time -f %M "${kestrano[@]}" "$1" 2>&1 >/dev/null | tail -n 1; }
 rss_small=$(rss "$work/points-10k.txt")
 rss_large=$(rss "$work/points.txt")
@@ -106,12 +129,8 @@ geocentric=(+proj=pipeline +step +proj=cart +a="$a_radius" +rf="$a_invf"
 run_cct_geocentric() { cct -d 12 "${geocentric[@]}" "$work/cct.txt" > "$work/cct-geo.out"; }
 run_kestrano_geocentric() { "${kestrano[@]}" --method geocentric "$work/points.txt" > "$work/kestrano-geo.out"; }
 t_cct_geo=$(best_time run_cct_geocentric)
+t_kestrano_geo=$(best_time run_kestrano_geocentric)
+rg=$(ratio "$t_cct_geo" "$t_kestrano_geo")
 echo "cct:            ${t_cct_geo} s for $(wc -l < "$work/cct-geo.out") points"
-if "${kestrano[@]}" --method geocentric < /dev/null > /dev/null 2>&1; then
-    t_kestrano_geo=$(best_time run_kestrano_geocentric)
-    ratio_geo=$(awk -v c="$t_cct_geo" -v k="$t_kestrano_geo" 'BEGIN { printf "%.2f", c / k }')
-    echo "kestrano-batch: ${t_kestrano_geo} s for $(wc -l < "$work/kestrano-geo.out") points"
-    echo "ratio:          ${ratio_geo}x ($(awk -v r="$ratio_geo" 'BEGIN { print (r >= 5 ? "meets" : "MISSES") }') the 5x target)"
-else
-    echo "kestrano-batch: no --method option yet, cct timed alone"
-fi
+echo "kestrano-batch: ${t_kestrano_geo} s for $(wc -l < "$work/kestrano-geo.out") points"
+echo "ratio:          ${rg}x ($(verdict "$rg" 5) the 5x target)"

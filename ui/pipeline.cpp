@@ -94,7 +94,9 @@ double PointPipeline::DistanceFromExact(const TGeodeticPoint &point,
 
 void PointPipeline::AppendDistance(double meters, std::string &out) const
 {
-    AppendNumber(meters, 3, out);
+    // Millimetres say all a comparison of methods can say, also with --full.
+    char text[FormatFixedMaxSize];
+    out.append(text, FormatFixedTo(text, meters, 3, format_.Sep));
 }
 
 void PointPipeline::AppendAngle(double arcsec, AngleAxis axis, std::string &out) const

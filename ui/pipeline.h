@@ -108,7 +108,8 @@ public:
     // Cartesian coordinates on ellipsoid B. 0 for the geocentric method.
     // @exception EZeroDivide, EOverflow, EInvalidOp for a fault on the way
     double DistanceFromExact(const TGeodeticPoint &point, const TGeodeticPoint &result) const;
-    // Appends a distance from DistanceFromExact (at most three decimals).
+    // Appends a distance from DistanceFromExact: at most three decimals,
+    // whatever the format's decimals.
     void AppendDistance(double meters, std::string &out) const;
 
     // Appends one result's text to `out`: an angle (arc-seconds) in

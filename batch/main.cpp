@@ -50,8 +50,8 @@ void Complain(std::string_view text) {
 
 int UsageError(std::string_view what) {
     Complain(what);
-    WriteStderr("Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE) [OPTION...] "
-                "[FILE...]\n"
+    WriteStderr("Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE) [OPTION...]\n"
+                "                      [FILE...]\n"
                 "Try 'kestrano-batch --help' for more information.\n");
     return kStatusUsage;
 }

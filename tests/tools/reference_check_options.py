@@ -377,6 +377,7 @@ class Expected:
         self.text, self.dms, self.approximate, self.extra = text, dms, approximate, list(extra)
         # with --compare for standard and abridged: the results must match exactly
         self.exact_fields = None
+        self.latitude = None
 
     def failed(self):
         return self.dms is not None or (self.text is not None and self.text.startswith('# '))
@@ -427,6 +428,15 @@ class Expected:
 
 
 def expected_line(fields, param_texts, opts):
+    """The Expected output of one record; its `latitude` is the input's, read,
+    for a record that does not fail (None otherwise)."""
+    e = expected_record(fields, param_texts, opts)
+    if not e.failed():
+        e.latitude = read_point(fields, opts.angles, opts.sep)[0]
+    return e
+
+
+def expected_record(fields, param_texts, opts):
     extra = fields[3:]
     if len(fields) < 3:
         return Expected(text='# ' + box_text('Expected latitude, longitude and height, found %d '
@@ -489,6 +499,30 @@ def run(batch, args, lines):
     proc = subprocess.run([batch] + args, input=text.encode('utf-8', 'surrogateescape'),
                           capture_output=True)
     return proc
+
+
+def stderr_matches(proc, lines, wants, got, param_texts, opts):
+    """Every failed record reported on stderr with its line number and the
+    message of its output line; with the standard and abridged methods and a
+    non-zero dX or dY, the first 10 good points at or beyond a pole warned
+    about one by one and all of them counted at the end."""
+    a_r, a_f, b_r, b_f, dx, dy, dz = parameters_of(param_texts, opts.inverse)
+    pole_warnings = opts.method != 'geocentric' and (dx != 0 or dy != 0)
+    expected, poles = [], 0
+    for number, (want, out) in enumerate(zip(wants, got), 1):
+        if want.failed():
+            expected.append('kestrano-batch: line %d: %s' % (number, out[2:]))
+        elif pole_warnings and abs(want.latitude) >= 324000:
+            poles += 1
+            if poles <= 10:
+                expected.append('kestrano-batch: line %d: warning: at a pole the Molodensky '
+                                'formulas give no usable longitude (--method geocentric is '
+                                'exact there)' % number)
+    if poles:
+        expected.append('kestrano-batch: warning: %d point%s at a pole: the Molodensky formulas '
+                        'give no usable longitude there' % (poles, '' if poles == 1 else 's'))
+    stderr = proc.stderr.decode('utf-8', 'surrogateescape')
+    return stderr == ''.join(line + '\n' for line in expected)
 
 
 def option_sets():
@@ -566,6 +600,9 @@ def main():
                 if failures <= 20:
                     print('MISMATCH %s\n  input:     %r\n  program:   %r\n  reference: %s'
                           % (where, '\t'.join(fields), out, want))
+        if not stderr_matches(proc, lines, wants, got, param_texts, opts):
+            failures += 1
+            print('%s\n  stderr differs from the model' % where)
         if proc.returncode != (1 if any_failed else 0):
             failures += 1
             print('%s\n  exit status %d, expected %d' % (where, proc.returncode,

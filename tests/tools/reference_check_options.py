@@ -274,6 +274,13 @@ def parameter_args(p, sep):
             '--dx', p[4], '--dy', p[5], '--dz', p[6]]
 
 
+EDGE_ANGLES = [59.99996, -59.99996, 59.999999999, 3599.99996, -3599.999951, 1799.5, -0.00001,
+               -0.00004, -0.00005, 0.00005, 1e-9, -1e-9, 0.005, -0.005, 0.125, 2.675, 647999.99999,
+               -648000.0, 648000.0, 1296000.0]
+# Degrees whose arc-seconds overflow (3600 x 4.9935e304 is the largest double).
+HOSTILE_DEGREES = ['1e305', '-1e305', '4.99e304', '5e304', '-4.9935e304', '4.99353e304']
+
+
 def good_point(rng):
     """A point in the range the geocentric method is checked for: beyond the
     poles sometimes (the formulas continue), longitudes of up to two turns,
@@ -281,11 +288,17 @@ def good_point(rng):
     kind = rng.random()
     if kind < 0.04:
         phi = rng.choice([0.0, 324000.0, -324000.0, 323999.9999])
+    elif kind < 0.07:
+        # With the zero shift these come out next to where they went in: the
+        # rounding carries of the writers, and negatives that round to zero.
+        phi = rng.choice(EDGE_ANGLES)
     elif kind < 0.1:
         phi = rng.uniform(-648000, 648000)
     else:
         phi = rng.uniform(-323999.0, 323999.0)
     lam = rng.uniform(-2592000, 2592000) if rng.random() < 0.1 else rng.uniform(-648000, 648000)
+    if rng.random() < 0.03:
+        lam = rng.choice(EDGE_ANGLES)
     h = rng.uniform(-10000, 10000) if rng.random() < 0.7 else rng.uniform(-10000, 1e7)
     return phi, lam, h
 
@@ -335,6 +348,8 @@ def generate_line(rng, opts, hostile_rate):
             if axis and opts.angles == 'dms':
                 text = rng.choice(HOSTILE_DMS) if rng.random() < 0.3 \
                     else random_dms_text(rng, opts.sep)
+            elif axis and opts.angles == 'deg' and rng.random() < 0.05:
+                text = rng.choice(HOSTILE_DEGREES).replace('.', opts.sep)
             else:
                 text = random_number_text(rng, opts.sep)
             fields.append(text)

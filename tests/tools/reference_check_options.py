@@ -30,13 +30,21 @@ invalid UTF-8). Every output line is compared with the model:
   and the exact geocentric translation's Cartesian point; the program
   takes the exact point back to geodetic and forward again, a few nm of
   difference, so the three written decimals get the same tie allowance.
+- Faults: the parameter sets that make the shift fault (an inverse
+  flattening of 0 or 1, a zero radius, shifts of 1e300) run with the
+  standard and abridged methods only, whose faults the models find
+  operation by operation; the geocentric method and --compare get points
+  in the range their model covers (heights from -10 km to 10,000 km),
+  reading failures included, which are the same for every method.
+- stderr: each failed record's message with its line number, the pole
+  warnings (first 10 and the count) and the exit status.
 
 A second part runs one large option set with --threads 1 and with the
 default threads: stdout, stderr and exit status must be identical.
 
 usage: reference_check_options.py PATH/TO/kestrano-batch [LINES] [SEED]
-LINES is the number of generated lines in all (about 30,000 run in ~30 s on
-two cores; the geocentric model's mpmath way back is most of the time).
+LINES is the number of generated lines in all (30,000 take about 15 s on
+two idle cores; the geocentric model's mpmath way back is most of the time).
 """
 import itertools
 import math
@@ -45,7 +53,6 @@ import random
 import re
 import subprocess
 import sys
-from decimal import Decimal
 from fractions import Fraction
 
 import mpmath
@@ -55,7 +62,7 @@ from angles_reference import (degrees_of, nearest, Overflow, random_dms_text,  #
                               read_dms, write_dms, write_fixed)
 from methods_reference import from_cartesian_exact, to_cartesian  # noqa: E402
 from molodensky_reference import ARCSEC_TO_RAD, RAD_TO_ARCSEC  # noqa: E402
-from reference_check import (ConvertError, Fault, add, box_text, div, mul,  # noqa: E402
+from reference_check import (Fault, add, box_text, div, mul,  # noqa: E402
                              overflow, quote, random_number_text, read_number, sqrt, sub,
                              transform, trig)
 

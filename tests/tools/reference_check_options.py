@@ -46,6 +46,8 @@ usage: reference_check_options.py PATH/TO/kestrano-batch [LINES] [SEED]
 LINES is the number of generated lines in all (30,000 take about 15 s on
 two idle cores; the geocentric model's mpmath way back is most of the time).
 """
+import concurrent.futures
+import functools
 import itertools
 import math
 import os
@@ -109,6 +111,11 @@ class DmsError(Fault):
 
 
 def read_point(fields, unit, sep):
+    return read_texts(tuple(fields[:3]), unit, sep)
+
+
+@functools.lru_cache(maxsize=1024)  # each line is read for the filter, the result, stderr
+def read_texts(fields, unit, sep):
     phi = read_angle(fields[0], unit, sep, 'lat')
     lam = read_angle(fields[1], unit, sep, 'lon')
     h = read_number(fields[2], sep)
@@ -384,6 +391,7 @@ def in_checked_range(point):
 
 # ---- the expected line ---------------------------------------------------
 
+@functools.lru_cache(maxsize=None)
 def parameters_of(texts, inverse):
     a_r, a_f, b_r, b_f, dx, dy, dz = [read_number(t, '.') for t in texts]
     if inverse:  # EPSG's reversal: ellipsoids exchanged, shift negated
@@ -583,9 +591,11 @@ def main():
         runs.append((opts, HOSTILE_PARAMETERS[k % len(HOSTILE_PARAMETERS)],
                      int(total * 0.2 / 24)))
 
-    failures = checked = refused = skipped = 0
+    # The program runs (mostly its start-up) overlap with the model's work.
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=2)
+    jobs = []
     for opts, param_texts, count in runs:
-        lines, wants = [], []
+        lines = []
         while len(lines) < count:
             fields = generate_line(rng, opts, 0.3)
             if opts.method == 'geocentric' or opts.compare:
@@ -599,8 +609,13 @@ def main():
                 except Fault:
                     pass
             lines.append(fields)
-            wants.append(expected_line(fields, param_texts, opts))
-        proc = run(batch, parameter_args(param_texts, opts.sep) + opts.args(), lines)
+        args = parameter_args(param_texts, opts.sep) + opts.args()
+        jobs.append((opts, param_texts, lines, pool.submit(run, batch, args, lines)))
+
+    failures = checked = refused = skipped = 0
+    for opts, param_texts, lines, job in jobs:
+        wants = [expected_line(fields, param_texts, opts) for fields in lines]
+        proc = job.result()
         got = proc.stdout.decode('utf-8', 'surrogateescape').split('\n')
         where = 'options: %s %s' % (' '.join(parameter_args(param_texts, opts.sep)), opts)
         if got[-1] != '' or len(got) - 1 != len(lines):

@@ -244,16 +244,24 @@ def ulp(x):
 # ---- option sets and inputs ----------------------------------------------
 
 class Options:
-    def __init__(self, angles, out_angles, decimals, method, inverse, compare, sep):
+    def __init__(self, angles, out_angles, decimals, method, inverse, compare, sep,
+                 explicit=True):
         self.angles, self.out_angles, self.method = angles, out_angles, method
         self.given_decimals = decimals
         self.decimals = decimals if decimals is not None else {'arcsec': 2, 'deg': 8,
                                                                'dms': 4}[out_angles]
         self.inverse, self.compare, self.sep = inverse, compare, sep
+        # whether options at their defaults are still given
+        self.explicit = explicit
 
     def args(self):
-        a = ['--angles', self.angles, '--out-angles', self.out_angles, '--method', self.method,
-             '--decimal-separator', self.sep]
+        a = ['--decimal-separator', self.sep]
+        if self.explicit or self.angles != 'arcsec':
+            a += ['--angles', self.angles]
+        if self.explicit or self.out_angles != self.angles:  # default: as input
+            a += ['--out-angles', self.out_angles]
+        if self.explicit or self.method != 'standard':
+            a += ['--method', self.method]
         if self.given_decimals is not None:
             a += ['--decimals', str(self.given_decimals)]
         return a + (['--inverse'] if self.inverse else []) + (['--compare'] if self.compare
@@ -565,7 +573,7 @@ def option_sets():
                                [False, True], ['.', ','])
     for i, (angles, out, method, inverse, compare, sep) in enumerate(combos):
         yield Options(angles, out, decimals[(i + i // 8) % len(decimals)], method, inverse,
-                      compare, sep)
+                      compare, sep, explicit=i % 3 != 0)
 
 
 def main():

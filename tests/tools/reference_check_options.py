@@ -459,6 +459,9 @@ class Expected:
         if self.dms is not None:
             return repr('# ' + str(self.dms))
         values, tolerances, distance = self.approximate
+        if self.exact_fields is not None:
+            return '%r, then a distance within half a unit of the third decimal plus %r of %r' % (
+                '\t'.join(self.exact_fields), float(distance[1]), float(distance[0]))
         shown = [[float(x) for x in (v if isinstance(v, tuple) else (v,))] for v in values]
         return 'within half a unit of the last decimal plus %s of %r%s' % (
             [float(t) for t in tolerances], shown,

@@ -353,7 +353,9 @@ double ReadDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
         return r.arcsec;
     if (r.fault == DmsFault::Overflow)
         throw EOverflow();
-    throw EConvertError(DmsFaultMessage(text, axis, r));
+    // The message quotes the text first, so a log can shorten and escape it.
+    const std::string message = DmsFaultMessage(text, axis, r);
+    throw EConvertError::ForText(text, std::string_view(message).substr(text.size() + 2));
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,20 @@ EConvertError EConvertError::ForText(std::string_view text)
     return error;
 }
 
+EConvertError EConvertError::ForText(std::string_view text, std::string_view tail)
+{
+    std::string message;
+    message.reserve(text.size() + tail.size() + 2);
+    message += '\'';
+    message += text;  // data, never a format
+    message += '\'';
+    message += tail;
+    EConvertError error(message);
+    error.hasText_ = true;
+    error.textSize_ = text.size();
+    return error;
+}
+
 std::string ErrorBoxText(std::string_view message)
 {
     std::string text(message);
@@ -33,8 +47,15 @@ std::string ErrorBoxText(std::string_view message)
 
 std::string MessageForLog(const Exception &e)
 {
-    if (const auto *convert = dynamic_cast<const EConvertError *>(&e))
-        if (convert->HasText())
-            return EConvertError::MessageFor(MessageQuote(convert->Text()));
+    if (const auto *convert = dynamic_cast<const EConvertError *>(&e)) {
+        if (convert->HasText()) {
+            // The reason after the quote may name a character of the text
+            // ("unexpected character '\x1b'"): escaped too, but whole.
+            const std::string message = convert->Message();
+            const std::string_view tail = std::string_view(message).substr(convert->Text().size() + 2);
+            return "'" + MessageQuote(convert->Text()) + "'" +
+                   MessageQuote(tail, std::string_view::npos);
+        }
+    }
     return e.Message();
 }

@@ -27,6 +27,9 @@ public:
     // The failure for a field whose text did not convert; the text is
     // inserted as data, untrimmed, however long.
     static EConvertError ForText(std::string_view text);
+    // The same with another reason: the message is "'<text>'" and then
+    // `tail` (" is not a valid latitude: minutes must be below 60").
+    static EConvertError ForText(std::string_view text, std::string_view tail);
     // The message for a text that is already quoted as it should be shown.
     static std::string MessageFor(std::string_view quoted);
     // Whether the failure was made by ForText, and then the field's text.

@@ -95,7 +95,7 @@ def read_angle(text, unit, sep, axis):
 # field (the message is built by the DMS reader and reaches MessageForLog as a
 # plain message, not as a field text). Records whose DMS text would need
 # shortening or escaping are counted as skipped; set this to False to see them.
-SKIP_UNESCAPED_DMS = True
+SKIP_UNESCAPED_DMS = False
 
 
 class DmsError(Fault):

@@ -380,6 +380,50 @@ TEST(BatchRealData, AreaOfUseWarningsAreCountedAfterTen) {
     }
 }
 
+// A box that crosses the 180th meridian (Fiji, 176.81 E to 179.77 W): the
+// longitude is taken modulo 360 and the edges belong to the box.
+TEST(BatchRealData, AreaOfUseAcrossTheAntimeridian) {
+    struct Case {
+        const char *point;  // degrees
+        bool inside;
+    };
+    const Case cases[] = {
+        {"-17 178",         true},
+        {"-17 -179.9",      true},
+        {"-17 180",         true},
+        {"-17 -180",        true},
+        {"-17 538",         true},
+        {"-17 -182",        true},
+        {"-16.1 176.81",    true},
+        {"-19.22 -179.77",  true},
+        {"-17 170",         false},
+        {"-17 -179.5",      false},
+        {"-17 176.8",       false},
+        {"-20 178",         false},
+        {"-16 178",         false},
+    };
+    // All points in one run: line N of the input is row N of the table.
+    const std::string area = "EPSG:15875 (Fiji - onshore - Vanua Levu, Taveuni, Viti Levu and and "
+                             "immediately adjacent smaller islands of Yasawa and Kandavu groups.)";
+    std::string input, warnings;
+    int line = 0, outside = 0;
+    for (const Case &c : cases) {
+        input += std::string(c.point) + " 0\n";
+        ++line;
+        if (!c.inside) {
+            ++outside;
+            warnings += "kestrano-batch: line " + std::to_string(line) +
+                        ": warning: outside the area of use of " + area + "\n";
+        }
+    }
+    const Outcome run = RunBatch({"--op", "EPSG:15875", "--angles", "deg"}, input);
+    EXPECT_EQ(run.err, warnings + "kestrano-batch: warning: " + std::to_string(outside) +
+                           " points outside the area of use of " + area + "\n");
+    EXPECT_EQ(Count(run.out, "\n"), static_cast<std::size_t>(line));
+    EXPECT_EQ(run.out.find('#'), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0);
+}
+
 // A point at or beyond a pole gets a warning with the Molodensky methods and
 // a non-zero dX or dY; the geocentric method is exact there.
 TEST(BatchRealData, PoleWarnings) {
@@ -441,6 +485,26 @@ TEST(BatchRealData, MethodsAndTheComparisonField) {
             << Joined(c.args);
         EXPECT_EQ(run.status, 1) << Joined(c.args);
     }
+}
+
+// The centre of the earth (height -a on the equator, no shift, the same
+// ellipsoid): the geocentric method gives its defined result, the pole
+// below which the centre lies at -b; the standard formulas fail there.
+TEST(BatchRealData, TheCentreOfTheEarth) {
+    const std::vector<std::string> noShift = {"--dx", "0", "--dy", "0", "--dz", "0",
+                                              "--b-radius", "6378388", "--b-invf", "297"};
+    const std::string input = "0 0 -6378388 P\n";
+    Outcome run = RunBatch(With(noShift, {"--method", "geocentric"}), input);
+    EXPECT_EQ(run.out, "324000\t0\t-6356911.95\tP\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    run = RunBatch(noShift, input);
+    EXPECT_EQ(run.out, "# Invalid floating point operation.\n");
+    EXPECT_EQ(run.status, 1);
+    // The abridged formulas take M and N without the height: no shift, no change.
+    run = RunBatch(With(noShift, {"--method", "abridged"}), input);
+    EXPECT_EQ(run.out, "0\t0\t-6378388\tP\n");
+    EXPECT_EQ(run.status, 0);
 }
 
 // Forward, then --inverse on the written results, comes back near the start:
@@ -672,8 +736,12 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
     WriteFile(parts[0], input.substr(0, cut1));
     WriteFile(parts[1], input.substr(cut1, cut2 - cut1));
     WriteFile(parts[2], input.substr(cut2 + 1));
-    const Outcome severalReference = RunBatch(With(With(op, {"--threads", "1"}), parts));
+    const std::string missing = TempPath("missing.txt");
+    std::remove(missing.c_str());
+    const std::vector<std::string> inputs = {parts[0], missing, parts[1], parts[2]};
+    const Outcome severalReference = RunBatch(With(With(op, {"--threads", "1"}), inputs));
     EXPECT_NE(severalReference.err.find(parts[1] + ": line 1"), std::string::npos);
+    EXPECT_NE(severalReference.err.find(missing + ": No such file or directory"), std::string::npos);
     EXPECT_EQ(Count(severalReference.out, "\n"), 50000u);
 
     for (const char *threads : {"2", "3", "8"}) {
@@ -682,7 +750,7 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
         EXPECT_EQ(file.err, reference.err) << threads << " threads";
         EXPECT_EQ(file.status, 1) << threads << " threads";
 
-        const Outcome several = RunBatch(With(With(op, {"--threads", threads}), parts));
+        const Outcome several = RunBatch(With(With(op, {"--threads", threads}), inputs));
         EXPECT_TRUE(several.out == severalReference.out) << threads << " threads: output differs";
         EXPECT_EQ(several.err, severalReference.err) << threads << " threads";
         EXPECT_EQ(several.status, 1) << threads << " threads";
@@ -694,8 +762,60 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
         EXPECT_EQ(piped.err, reference.err) << threads << " threads";
         EXPECT_EQ(piped.status, 1) << threads << " threads";
     }
+
+    // Another method, direction and output unit go through the same blocks.
+    const std::vector<std::string> other = {"--op",         "EPSG:1133", "--inverse", "--compare",
+                                            "--method",     "abridged",  "--out-angles", "dms",
+                                            "--decimals",   "5",         one};
+    const Outcome otherReference = RunBatch(With(other, {"--threads", "1"}));
+    const Outcome otherThreads = RunBatch(With(other, {"--threads", "3"}));
+    EXPECT_TRUE(otherThreads.out == otherReference.out) << "--inverse --compare: output differs";
+    EXPECT_EQ(otherThreads.err, otherReference.err);
+    EXPECT_NE(otherReference.out.find("\"N\t"), std::string::npos);
     std::remove(one.c_str());
     for (const std::string &part : parts) std::remove(part.c_str());
+}
+
+// With worker threads too, the first write that fails ends the program with
+// its message and status 1, however much input is still to come.
+TEST(BatchRealData, StopsAtTheFirstFailedWriteWithThreads) {
+    std::string input;
+    for (int i = 0; i < 200000; ++i) input += i % 7 ? "187200 18000 0\n" : "x 0 0\n";
+    const std::string inPath = TempPath("many.txt");
+    WriteFile(inPath, input);
+    struct Case {
+        bool closedPipe;
+        std::string error;
+    };
+    const Case cases[] = {
+        {false, "kestrano-batch: write error: No space left on device\n"},
+        {true,  "kestrano-batch: write error: Broken pipe\n"},
+    };
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const Case &c : cases) {
+        int out = -1;
+        if (c.closedPipe) {
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+            ::close(fds[0]);  // nobody will read the output
+            out = fds[1];
+        } else {
+            out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(out, 0);
+        }
+        const std::string errPath = TempPath("err");
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const pid_t pid = Start({"--op", "EPSG:1133", "--threads", "3", inPath}, {"LC_ALL=C"}, in,
+                                out, err);
+        ::close(in), ::close(out), ::close(err);
+        EXPECT_EQ(Wait(pid), 1) << c.error;
+        // A failed point's output is written before it is reported, so the
+        // write error is all there is to read.
+        EXPECT_EQ(ReadFile(errPath), c.error);
+        std::remove(errPath.c_str());
+    }
+    std::remove(inPath.c_str());
 }
 
 // A program that feeds one line and waits for its answer gets it at once,

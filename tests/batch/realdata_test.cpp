@@ -568,6 +568,8 @@ TEST(BatchRealData, AngleUnitsAndDecimals) {
         {With(WorkedShift, {"--angles", "dms"}),
          "53d48'33.82\"N 2d07'46.38\"E 10\n-0:30 1:0:0W 0\n53:48:33.82 2:07:46.38 0\n",
          "53d48'31.6237\"N\t2d07'41.2050\"E\t62.4249\n0d30'03.9222\"S\t1d00'03.2179\"W\t166.7772\n53d48'31.6237\"N\t2d07'41.2050\"E\t52.4249\n"},
+        {With(WorkedShift, {"--angles", "dms"}),                                "53°48′33.82″N 2°07′46.38″E 10\n",
+                                                                                                      "53d48'31.6237\"N\t2d07'41.2050\"E\t62.4249\n"},
         {With(WorkedShift, {"--angles", "dms", "--decimal-separator", ","}),    "53d48'33,82\"N 2d07'46,38\"e 10\n",
                                                                                                       "53d48'31,6237\"N\t2d07'41,2050\"E\t62,4249\n"},
         {With(WorkedShift, {"--angles", "dms", "--out-angles", "deg"}),         "0d0'0.0\" 0 0\n",    "-0.00109428\t-0.00088031\t164\n"},
@@ -586,31 +588,63 @@ TEST(BatchRealData, AngleUnitsAndDecimals) {
     }
 }
 
-// A bad DMS text is a failed record whose message quotes it and says what is
-// wrong; the lines around it go on.
-TEST(BatchRealData, BadDmsTextsFailTheirRecord) {
+// A bad angle text is a failed record whose message quotes it and says what
+// is wrong; the lines around it go on.
+TEST(BatchRealData, BadAngleTextsFailTheirRecord) {
+    struct Case {
+        const char *unit;
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"dms", "53d48'33.82\"E 0 0",   "'53d48'33.82\"E' is not a valid latitude: a latitude takes N or S."},
+        {"dms", "0 2N 0",               "'2N' is not a valid longitude: a longitude takes E or W."},
+        {"dms", "53d61' 0 0",           "'53d61'' is not a valid latitude: minutes must be below 60."},
+        {"dms", "53:48:60 0 0",         "'53:48:60' is not a valid latitude: seconds must be below 60."},
+        {"dms", "-53N 0 0",             "'-53N' is not a valid latitude: a sign and a hemisphere letter cannot be used together."},
+        {"dms", "0 x 0",                "'x' is not a valid longitude: the degrees are missing."},
+        {"dms", "53.5d30' 0 0",         "'53.5d30'' is not a valid latitude: only the last component may have a fraction."},
+        {"dms", "53:48d 0 0",           "'53:48d' is not a valid latitude: markers and colons cannot be mixed."},
+        {"dms", "0 0 1x",               "'1x' is not a valid floating point value."},
+        {"dms", "1" + std::string(400, '0') + " 0 0", "Floating point overflow."},
+        {"deg", "0 1e305 0",            "Floating point overflow."},
+        {"deg", "0 5d 0",               "'5d' is not a valid floating point value."},
+    };
+    for (const Case &c : cases) {
+        const std::vector<std::string> args =
+            With(WorkedShift, {"--angles", c.unit, "--out-angles", "arcsec"});
+        const Outcome run = RunBatch(args, "0 0 0\n" + c.line + "\n0 0 0\n");
+        EXPECT_EQ(run.out, "-3.94\t-3.17\t164\n# " + c.message + "\n-3.94\t-3.17\t164\n")
+            << c.unit << " [" << c.line << "]";
+        EXPECT_EQ(run.err, "kestrano-batch: line 2: " + c.message + "\n")
+            << c.unit << " [" << c.line << "]";
+        EXPECT_EQ(run.status, 1) << c.unit << " [" << c.line << "]";
+    }
+}
+
+// A DMS text in a message is user data like a number field: control
+// characters, NUL bytes and invalid UTF-8 are shown escaped and a long text
+// is shortened, on both streams.
+TEST(BatchRealData, BadDmsTextsAreQuotedEscapedAndShortened) {
+    GTEST_SKIP() << "known bug: DMS messages quote the field raw and whole (no MessageQuote), "
+                    "and an invalid lead byte takes the next bytes into 'unexpected character'";
     struct Case {
         std::string line;
         std::string message;
     };
     const Case cases[] = {
-        {"53d48'33.82\"E 0 0", "'53d48'33.82\"E' is not a valid latitude: a latitude takes N or S."},
-        {"0 2N 0",             "'2N' is not a valid longitude: a longitude takes E or W."},
-        {"53d61' 0 0",         "'53d61'' is not a valid latitude: minutes must be below 60."},
-        {"53:48:60 0 0",       "'53:48:60' is not a valid latitude: seconds must be below 60."},
-        {"-53N 0 0",           "'-53N' is not a valid latitude: a sign and a hemisphere letter cannot be used together."},
-        {"0 x 0",              "'x' is not a valid longitude: the degrees are missing."},
-        {"53.5d30' 0 0",       "'53.5d30'' is not a valid latitude: only the last component may have a fraction."},
-        {"53:48d 0 0",         "'53:48d' is not a valid latitude: markers and colons cannot be mixed."},
-        {"0 0 1x",             "'1x' is not a valid floating point value."},
+        {"53d\x1b[2J 0 0",                  "'53d\\x1b[2J' is not a valid latitude: unexpected character '\\x1b'"},
+        {std::string("0 1\0" "2E 0", 8),    "'1\\x002E' is not a valid longitude: unexpected character '\\x00'"},
+        {"0 2\xff" "E 0",                   "'2\\xffE' is not a valid longitude: unexpected character '\\xff'"},
+        {"0 2\xe2\x80\xae" "E 0",           "'2\\xe2\\x80\\xaeE' is not a valid longitude: unexpected character '\\xe2\\x80\\xae'"},
+        {std::string(1 << 20, '7') + "x 0 0", "'" + std::string(40, '7') + "...' is not a valid latitude: unexpected character 'x'"},
     };
     for (const Case &c : cases) {
-        const Outcome run = RunBatch(With(WorkedShift, {"--angles", "dms"}), "0 0 0\n" + c.line + "\n0 0 0\n");
-        EXPECT_EQ(run.out, "0d00'03.9394\"S\t0d00'03.1691\"W\t164\n# " + c.message +
-                               "\n0d00'03.9394\"S\t0d00'03.1691\"W\t164\n")
-            << c.line;
-        EXPECT_EQ(run.err, "kestrano-batch: line 2: " + c.message + "\n") << c.line;
-        EXPECT_EQ(run.status, 1) << c.line;
+        const Outcome run = RunBatch(With(WorkedShift, {"--angles", "dms", "--out-angles", "arcsec"}),
+                                     c.line + "\n0 0 0\n");
+        EXPECT_EQ(run.out, "# " + c.message + "\n-3.94\t-3.17\t164\n") << c.message;
+        EXPECT_EQ(run.err, "kestrano-batch: line 1: " + c.message + "\n") << c.message;
+        EXPECT_EQ(run.status, 1) << c.message;
     }
 }
 

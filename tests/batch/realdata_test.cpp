@@ -343,6 +343,8 @@ TEST(BatchRealData, ListsOperationsBetweenTwoDatums) {
     const Case bad[] = {
         {{"--list-ops", "EPSG:4230", "EPSG:99999"}, "kestrano-batch: --list-ops: unknown code EPSG:99999: the registry has no CRS with this code\n"},
         {{"--list-ops", "EPSG:99999", "EPSG:4326"}, "kestrano-batch: --list-ops: unknown code EPSG:99999: the registry has no CRS with this code\n"},
+        {{"--list-ops", "EPSG:32631", "EPSG:4326"}, "kestrano-batch: --list-ops: EPSG:32631 (WGS 84 / UTM zone 31N) is a projected CRS, not a geographic CRS\n"},
+        {{"--list-ops", "EPSG:4230", "EPSG:1133"},  "kestrano-batch: --list-ops: EPSG:1133 (ED50 to WGS 84 (1)) is a transformation, not a CRS\n"},
         {{"--list-ops", "4230", "EPSG:4326"},       "kestrano-batch: --list-ops: '4230' is not a registry code: expected AUTHORITY:CODE, e.g. EPSG:1133\n"},
     };
     for (const Case &c : bad) {
@@ -578,6 +580,8 @@ TEST(BatchRealData, AngleUnitsAndDecimals) {
         {With(WorkedShift, {"--decimals", "17"}),                               "187200 -18000 0\n",  "187197.290949110495\t-18005.5146674956304\t62.3323651295521373\n"},
         {With(WorkedShift, {"--out-angles", "dms", "--decimals", "0"}),         "187200 -18000 0\n",  "51d59'57\"N\t5d00'06\"W\t62\n"},
         {With(WorkedShift, {"--out-angles", "dms", "--decimals", "17"}),        "187200 -18000 0\n",  "51d59'57.29094911049500000\"N\t5d00'05.51466749563040000\"W\t62.3323651295521373\n"},
+        {With(WorkedShift, {"--out-angles", "deg", "--decimals", "3"}),         "187200 18000 0\n",   "51.999\t4.999\t51.815\n"},
+        {With(WorkedShift, {"--out-angles", "dms", "--full", "--decimals", "2"}), "187200 18000 0\n", "51d59'57.72646374572700000\"N\t4d59'55.28022627798050000\"E\t51.8153122295793\n"},
         {With(WorkedShift, {"--decimals", "0", "--full"}),                      "187200 18000 0\n",   "187197.72646374573\t17995.28022627798\t51.8153122295793\n"},
     };
     for (const Case &c : cases) {
@@ -888,7 +892,11 @@ TEST(BatchRealData, AnswersEachLineBeforeTheNextArrivesWithThreads) {
         EXPECT_EQ(ask("187200 18000 0 P1\n"), c.answer) << Joined(c.args);
         EXPECT_EQ(ask("x 0 0\n"), "# 'x' is not a valid floating point value.\n") << Joined(c.args);
         EXPECT_EQ(ask("# note\n"), "# note\n") << Joined(c.args);
-        EXPECT_EQ(ask("187200 18000 0 P1\n"), c.answer) << Joined(c.args);
+        // Half a line gives nothing yet; its rest gives its answer.
+        EXPECT_EQ(::write(toChild[1], "1872", 4), 4);
+        pollfd p{fromChild[0], POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 200), 0) << Joined(c.args);
+        EXPECT_EQ(ask("00 18000 0 P1\n"), c.answer) << Joined(c.args);
         ::close(toChild[1]);
         ::close(fromChild[0]);
         EXPECT_EQ(Wait(pid), 1) << Joined(c.args);

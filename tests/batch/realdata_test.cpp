@@ -710,14 +710,14 @@ private:
 // About 50,000 lines of every kind a block of work can hold: good points
 // inside and outside EPSG:1133's area, points at a pole, bad fields, too few
 // fields, comments, blank lines, CRLF, extra fields, and a few lines beyond
-// the 4 MiB limit. The last line has no line end.
+// the 4 MiB limit, the last of them at the very end without a line end.
 std::string MixedInput() {
     Random random;
     std::string text;
     const std::string overlong(std::size_t{4} << 20 | 17, '7');
     for (int i = 1; i <= 50000; ++i) {
         const std::uint64_t kind = random.Next() % 100;
-        if (i == 9000 || i == 9001 || i == 33333) {
+        if (i == 9000 || i == 9001 || i == 50000) {
             text += i == 9001 ? "1 2 3 " + overlong : overlong;
         } else if (kind < 60) {
             text += random.Number(130000, 250000) + " " + random.Number(-30000, 110000) + " " +
@@ -758,6 +758,7 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
     EXPECT_EQ(Count(reference.out, "\n"), 50000u);
     EXPECT_EQ(Count(reference.err, "line 9000 is longer than 4194304 bytes"), 1u);
     EXPECT_EQ(Count(reference.err, "line 9001 is longer than 4194304 bytes"), 1u);
+    EXPECT_EQ(Count(reference.out, "# line 50000 is longer than 4194304 bytes.\n"), 1u);
     EXPECT_EQ(Count(reference.err, "warning: outside the area of use"), 10u);
     EXPECT_NE(reference.err.find("points outside the area of use"), std::string::npos);
     EXPECT_EQ(Count(reference.err, "warning: at a pole"), 10u);

@@ -129,7 +129,9 @@ std::vector<std::string> Split(const std::string &text, char at) {
 
 std::size_t Count(const std::string &text, const std::string &what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
     return n;
 }
 
@@ -254,7 +256,8 @@ TEST(BatchRealData, CombinationsThatCannotBeMeant) {
         std::vector<std::string> args;
         std::string error;
     };
-    const std::string withOp = "--op gives the shift and both ellipsoids; it cannot be combined with ";
+    const std::string withOp =
+        "--op gives the shift and both ellipsoids; it cannot be combined with ";
     const Case cases[] = {
         {{"--op", "EPSG:1133", "--dx", "1"},                       withOp + "--dx"},
         {{"--op", "EPSG:1133", "--dz=1"},                          withOp + "--dz"},
@@ -302,7 +305,8 @@ TEST(BatchRealData, EllipsoidsFromTheRegistry) {
         {{"--a-ellipsoid", "EPSG:7008"},  {"--a-radius", "6378206.4", "--a-invf", clarkeInvF}},
     };
     for (const Case &c : cases) {
-        const Outcome fromRegistry = RunBatch(With(With(WorkedShift, c.registry), {"--full"}), SomePoints);
+        const Outcome fromRegistry =
+            RunBatch(With(With(WorkedShift, c.registry), {"--full"}), SomePoints);
         const Outcome typed = RunBatch(With(With(WorkedShift, c.typed), {"--full"}), SomePoints);
         EXPECT_EQ(fromRegistry.out, typed.out) << Joined(c.registry);
         EXPECT_EQ(fromRegistry.err, typed.err) << Joined(c.registry);
@@ -375,7 +379,8 @@ TEST(BatchRealData, AreaOfUseWarningsAreCountedAfterTen) {
     for (const char *threads : {"1", "2"}) {
         const Outcome run = RunBatch({"--op", "EPSG:1133", "--threads", threads}, input);
         EXPECT_EQ(run.out, expected) << threads;
-        EXPECT_EQ(run.err, warnings + "kestrano-batch: warning: 12 points outside the area of use of " +
+        EXPECT_EQ(run.err, warnings +
+                               "kestrano-batch: warning: 12 points outside the area of use of " +
                                Area1133 + "\n")
             << threads;
         EXPECT_EQ(run.status, 0) << threads;
@@ -482,8 +487,10 @@ TEST(BatchRealData, MethodsAndTheComparisonField) {
     for (const Case &c : cases) {
         const Outcome run = RunBatch(c.args, input);
         EXPECT_EQ(run.out, c.output + failures) << Joined(c.args);
-        EXPECT_EQ(run.err, "kestrano-batch: line 2: 'x' is not a valid floating point value.\n"
-                           "kestrano-batch: line 3: Expected latitude, longitude and height, found 2 fields.\n")
+        EXPECT_EQ(run.err,
+                  "kestrano-batch: line 2: 'x' is not a valid floating point value.\n"
+                  "kestrano-batch: line 3: Expected latitude, longitude and height, found 2 "
+                  "fields.\n")
             << Joined(c.args);
         EXPECT_EQ(run.status, 1) << Joined(c.args);
     }
@@ -644,8 +651,9 @@ TEST(BatchRealData, BadDmsTextsAreQuotedEscapedAndShortened) {
         {std::string(1 << 20, '7') + "x 0 0", "'" + std::string(40, '7') + "...' is not a valid latitude: unexpected character 'x'"},
     };
     for (const Case &c : cases) {
-        const Outcome run = RunBatch(With(WorkedShift, {"--angles", "dms", "--out-angles", "arcsec"}),
-                                     c.line + "\n0 0 0\n");
+        const Outcome run =
+            RunBatch(With(WorkedShift, {"--angles", "dms", "--out-angles", "arcsec"}),
+                     c.line + "\n0 0 0\n");
         EXPECT_EQ(run.out, "# " + c.message + "\n-3.94\t-3.17\t164\n") << c.message;
         EXPECT_EQ(run.err, "kestrano-batch: line 1: " + c.message + "\n") << c.message;
         EXPECT_EQ(run.status, 1) << c.message;
@@ -780,7 +788,8 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
     const std::vector<std::string> inputs = {parts[0], missing, parts[1], parts[2]};
     const Outcome severalReference = RunBatch(With(With(op, {"--threads", "1"}), inputs));
     EXPECT_NE(severalReference.err.find(parts[1] + ": line 1"), std::string::npos);
-    EXPECT_NE(severalReference.err.find(missing + ": No such file or directory"), std::string::npos);
+    EXPECT_NE(severalReference.err.find(missing + ": No such file or directory"),
+              std::string::npos);
     EXPECT_EQ(Count(severalReference.out, "\n"), 50000u);
 
     for (const char *threads : {"2", "3", "8"}) {

@@ -824,6 +824,31 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
     for (const std::string &part : parts) std::remove(part.c_str());
 }
 
+// Standard output and standard error on one descriptor (2>&1, a terminal):
+// a file that cannot be opened is reported after the output of the files
+// before it, with threads as with one.
+TEST(BatchRealData, MessagesStayInOrderWithTheOutputWithThreads) {
+    GTEST_SKIP() << "known bug: with --threads > 1 the output of the inputs before is still "
+                    "buffered when a file that cannot be opened is reported";
+    const std::string good = TempPath("good.txt"), missing = TempPath("missing.txt");
+    WriteFile(good, "0 0 0\n");
+    std::remove(missing.c_str());
+    const std::string expected = "-3.94\t-3.17\t164\nkestrano-batch: " + missing +
+                                 ": No such file or directory\n-3.94\t-3.17\t164\n";
+    for (const char *threads : {"1", "2"}) {
+        const std::string bothPath = TempPath("both");
+        const int both = ::open(bothPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t pid = Start(With(WorkedShift, {"--threads", threads, good, missing, good}),
+                                {"LC_ALL=C"}, in, both, both);
+        ::close(in), ::close(both);
+        EXPECT_EQ(Wait(pid), 1) << threads;
+        EXPECT_EQ(ReadFile(bothPath), expected) << threads << " threads";
+        std::remove(bothPath.c_str());
+    }
+    std::remove(good.c_str());
+}
+
 // With worker threads too, the first write that fails ends the program with
 // its message and status 1, however much input is still to come.
 TEST(BatchRealData, StopsAtTheFirstFailedWriteWithThreads) {

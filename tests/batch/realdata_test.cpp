@@ -230,6 +230,9 @@ TEST(BatchRealData, RefusedOperationsAndEllipsoids) {
     const Case cases[] = {
         {{"--op", "EPSG:1612"},              "kestrano-batch: --op: EPSG:1612 (ED50 to WGS 84 (23)) uses the method Position Vector transformation (geog2D domain) (EPSG:9606)" + onlyTranslations},
         {{"--op", "EPSG:1313"},              "kestrano-batch: --op: EPSG:1313 (NAD27 to NAD83 (4)) uses the method NTv2 (EPSG:9615)" + onlyTranslations},
+        {{"--op", "EPSG:16031"},             "kestrano-batch: --op: EPSG:16031 (UTM zone 31N) is a conversion with the method Transverse Mercator (EPSG:9807)" + onlyTranslations},
+        {{"--op", "EPSG:8443"},              "kestrano-batch: --op: EPSG:8443 (S-JTSK to ETRS89 (6)) is a concatenated operation (a chain of steps)" + onlyTranslations},
+        {{"--op", "EPSG:4230"},              "kestrano-batch: --op: EPSG:4230 (ED50) is a geographic CRS, not a coordinate operation\n"},
         {{"--op", "EPSG:99999999"},          "kestrano-batch: --op: unknown code EPSG:99999999: the registry has no coordinate operation with this code\n"},
         {{"--op", "1133"},                   "kestrano-batch: --op: '1133' is not a registry code: expected AUTHORITY:CODE, e.g. EPSG:1133\n"},
         {With(WorkedShift, {"--a-ellipsoid", "EPSG:7035"}),

@@ -182,7 +182,7 @@ const std::string Area1133 =
     "Switzerland.)";
 
 // Points in arc-seconds with a comment, a failure and extra fields; the
-// first two lie in EPSG:1133's area of use (Europe), the others not.
+// first two points lie in EPSG:1133's area of use (Europe), the others not.
 const std::string SomePoints =
     "187200 18000 0 P1\n"
     "# comment\n"

@@ -795,6 +795,11 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
               std::string::npos);
     EXPECT_EQ(Count(severalReference.out, "\n"), 50000u);
 
+    // Without --threads: one per processor.
+    const Outcome byDefault = RunBatch(With(op, {one}));
+    EXPECT_TRUE(byDefault.out == reference.out) << "default threads: output differs";
+    EXPECT_EQ(byDefault.err, reference.err) << "default threads";
+
     for (const char *threads : {"2", "3", "8"}) {
         const Outcome file = RunBatch(With(op, {"--threads", threads, one}));
         EXPECT_TRUE(file.out == reference.out) << threads << " threads: output differs";

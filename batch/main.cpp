@@ -334,7 +334,9 @@ bool ProcessInput(int fd, const std::string &name, Inputs &in) {
         block.AddLine(*line);
         if (block.Lines() >= kBlockLines || block.Text.size() >= kBlockBytes) workers.Submit();
     }
+    // Written before anything is said about the next input, as on one thread.
     workers.Drain();
+    in.Out.Flush();
     if (reader.Error() != 0) {
         Complain(Name(name) + ": " + std::strerror(reader.Error()));
         return false;

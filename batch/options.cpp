@@ -169,8 +169,17 @@ std::string CheckCombinations(const BatchOptions &o) {
     if (o.BEllipsoid && (o.BRadius || o.BInvF)) {
         return "--b-ellipsoid cannot be combined with --b-radius or --b-invf";
     }
-    if (!o.ListOperations.empty() && !o.Files.empty()) {
-        return "--list-ops takes no input files";
+    if (!o.ListOperations.empty()) {
+        if (!o.Files.empty()) return "--list-ops takes no input files";
+        for (const auto &[given, name] :
+             {std::pair{o.Operation.has_value(), "--op"}, {o.dX.has_value(), "--dx"},
+              {o.dY.has_value(), "--dy"}, {o.dZ.has_value(), "--dz"},
+              {o.ARadius.has_value(), "--a-radius"}, {o.AInvF.has_value(), "--a-invf"},
+              {o.BRadius.has_value(), "--b-radius"}, {o.BInvF.has_value(), "--b-invf"},
+              {o.AEllipsoid.has_value(), "--a-ellipsoid"},
+              {o.BEllipsoid.has_value(), "--b-ellipsoid"}}) {
+            if (given) return std::string("--list-ops lists and shifts nothing; it cannot be combined with ") + name;
+        }
     }
     if (o.Help || o.Version || !o.ListOperations.empty() || o.Operation) return {};
     for (const auto &[given, name] :

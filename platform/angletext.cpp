@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "exceptions.h"
+#include "msgtext.h"
 #include "numtext_detail.h"
 
 namespace {
@@ -324,10 +325,10 @@ std::string DmsFaultMessage(std::string_view text, AngleAxis axis, const DmsResu
         message += latitude ? "a latitude takes N or S" : "a longitude takes E or W";
         break;
     case DmsFault::UnexpectedCharacter: {
-        // The whole UTF-8 character at the fault, as far as the text has it.
+        // The whole UTF-8 character at the fault; a byte that starts no
+        // valid character stands alone.
         const size_t at = std::min(result.where, text.size());
-        const auto lead = at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
-        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const size_t length = std::max<size_t>(DecodeUtf8(text.substr(at)).length, 1);
         message += "unexpected character '";
         message += text.substr(at, length);
         message += '\'';

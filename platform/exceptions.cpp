@@ -53,8 +53,11 @@ std::string MessageForLog(const Exception &e)
             // ("unexpected character '\x1b'"): escaped too, but whole.
             const std::string message = convert->Message();
             const std::string_view tail = std::string_view(message).substr(convert->Text().size() + 2);
-            return "'" + MessageQuote(convert->Text()) + "'" +
-                   MessageQuote(tail, std::string_view::npos);
+            std::string log = "'";
+            log += MessageQuote(convert->Text());
+            log += '\'';
+            log += MessageQuote(tail, std::string_view::npos);
+            return log;
         }
     }
     return e.Message();

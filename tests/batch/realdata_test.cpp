@@ -176,10 +176,11 @@ const std::vector<std::string> Ed50ToWgs84 = With(
     WorkedShift, {"--a-radius", "6378388", "--a-invf", "297", "--b-radius", "6378137", "--b-invf",
                   "298.257223563"});
 
-const std::string Area1133 =
-    "EPSG:1133 (Austria; Belgium; Denmark; Finland; Faroe islands; France; Germany (west); "
-    "Gibraltar; Greece; Italy; Luxembourg; Netherlands; Norway; Portugal; Spain; Sweden; "
-    "Switzerland.)";
+// How warnings name the operation, and the registry's text for its area.
+const std::string Area1133 = "EPSG:1133 (ED50 to WGS 84 (1))";
+const std::string AreaName1133 =
+    "Austria; Belgium; Denmark; Finland; Faroe islands; France; Germany (west); Gibraltar; "
+    "Greece; Italy; Luxembourg; Netherlands; Norway; Portugal; Spain; Sweden; Switzerland.";
 
 // Points in arc-seconds with a comment, a failure and extra fields; the
 // first two points lie in EPSG:1133's area of use (Europe), the others not.
@@ -332,7 +333,7 @@ TEST(BatchRealData, ListsOperationsBetweenTwoDatums) {
     }
     EXPECT_EQ(line1133,
               "EPSG:1133\tED50 to WGS 84 (1)\tEPSG:4230 -> EPSG:4326\t-87\t-98\t-121\t10\t" +
-                  Area1133.substr(11, Area1133.size() - 12) +
+                  AreaName1133 +
                   "\t-9.56 34.88 31.59 71.21\tcurrent");
     EXPECT_GT(lines.size(), 10u);  // ED50 has many regional translations
 
@@ -413,8 +414,7 @@ TEST(BatchRealData, AreaOfUseAcrossTheAntimeridian) {
         {"-16 178",         false},
     };
     // All points in one run: line N of the input is row N of the table.
-    const std::string area = "EPSG:15875 (Fiji - onshore - Vanua Levu, Taveuni, Viti Levu and and "
-                             "immediately adjacent smaller islands of Yasawa and Kandavu groups.)";
+    const std::string area = "EPSG:15875 (Fiji 1956 to WGS 84 (1))";
     std::string input, warnings;
     int line = 0, outside = 0;
     for (const Case &c : cases) {
@@ -640,8 +640,6 @@ TEST(BatchRealData, BadAngleTextsFailTheirRecord) {
 // characters, NUL bytes and invalid UTF-8 are shown escaped and a long text
 // is shortened, on both streams.
 TEST(BatchRealData, BadDmsTextsAreQuotedEscapedAndShortened) {
-    GTEST_SKIP() << "known bug: DMS messages quote the field raw and whole (no MessageQuote), "
-                    "and an invalid lead byte takes the next bytes into 'unexpected character'";
     struct Case {
         std::string line;
         std::string message;
@@ -836,8 +834,6 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
 // a file that cannot be opened is reported after the output of the files
 // before it, with threads as with one.
 TEST(BatchRealData, MessagesStayInOrderWithTheOutputWithThreads) {
-    GTEST_SKIP() << "known bug: with --threads > 1 the output of the inputs before is still "
-                    "buffered when a file that cannot be opened is reported";
     const std::string good = TempPath("good.txt"), missing = TempPath("missing.txt");
     WriteFile(good, "0 0 0\n");
     std::remove(missing.c_str());

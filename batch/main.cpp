@@ -263,8 +263,8 @@ private:
 // Lines are handed to the workers in blocks of about this many bytes or
 // lines, whichever comes first: large enough to make the hand-over cheap,
 // small enough that 2 x threads of them stay a few megabytes.
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
-constexpr std::size_t kBlockLines = 8192;
+constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kBlockLines = 2048;
 // Lines longer than this are not handed to the workers.
 constexpr std::size_t kLongLine = std::size_t{64} << 10;
 // Input held by the blocks in flight, whatever the number of threads.

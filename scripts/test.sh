@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded run of the
-# number-reader and DMS-reader fuzzers, then the full build with the unit, widget and process
+# AddressSanitizer and UndefinedBehaviorSanitizer, the batch program's process
+# tests under ThreadSanitizer, a bounded run of the number-reader and
+# DMS-reader fuzzers, then the full build with the unit, widget and process
 # tests and the smoke test of the desktop program under Xvfb (last, so its
 # summary closes the output).
 set -euo pipefail
@@ -17,6 +18,17 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANO_SANITI
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# kestrano-batch shifts on worker threads: its process tests once more with
+# the program under ThreadSanitizer (not the peak-memory ones: the
+# sanitizer's own shadow memory is counted there).
+echo "== threads (ThreadSanitizer): kestrano-batch's process tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANO_TSAN=ON \
+  -DKESTRANO_BUILD_GUI=OFF > /dev/null
+cmake --build build-tsan -j"$jobs" --target kestrano-batch kestrano_batch_process_tests \
+  kestrano_batch_realdata_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
+  -R '^Batch(Process|RealData)\.' -E 'Memory'
 
 # The budget is shared by the two readers' fuzzers, half each.
 echo "== fuzzing the number and DMS readers for ${fuzz_seconds} s"

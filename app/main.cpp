@@ -13,8 +13,8 @@
 // is closed, and returns 0. The parameters are those of a desktop program's
 // start on the platform the program comes from; none of them is read: Qt
 // takes what it needs from the command line itself.
-int WinMain(void * /*instance*/, void * /*previousInstance*/, char * /*commandLine*/, int /*showMode*/)
-{
+int WinMain(void * /*instance*/, void * /*previousInstance*/, char * /*commandLine*/,
+            int /*showMode*/) {
     try {
         Application->Initialize();
         Application->CreateForm(Form1);
@@ -27,8 +27,7 @@ int WinMain(void * /*instance*/, void * /*previousInstance*/, char * /*commandLi
     return 0;
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     // --version and --help are answered before Qt, which would otherwise
     // need a display first.
     if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;

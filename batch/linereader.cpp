@@ -21,7 +21,8 @@ std::optional<std::string_view> LineReader::Next() {
         const char *start = buffer_.data() + begin_;
         const std::size_t pending = end_ - begin_;
         if (const void *nl = std::memchr(start + scanned_, '\n', pending - scanned_)) {
-            const std::size_t length = static_cast<std::size_t>(static_cast<const char *>(nl) - start);
+            const std::size_t length =
+                static_cast<std::size_t>(static_cast<const char *>(nl) - start);
             begin_ += length + 1;
             scanned_ = 0;
             overlong_ = length > maxLine_;

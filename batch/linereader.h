@@ -50,6 +50,6 @@ private:
     std::size_t scanned_ = 0;  // bytes after begin_ already known to hold no "\n"
     bool eof_ = false;
     bool overlong_ = false;
-    bool skipping_ = false;    // the rest of an overlong line is still to be dropped
+    bool skipping_ = false;  // the rest of an overlong line is still to be dropped
     int error_ = 0;
 };

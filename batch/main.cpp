@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 #include "exceptions.h"
-#include "linereader.h"
-#include "msgtext.h"
 #include "kestrano_version.h"
+#include "linereader.h"
 #include "methods.h"
+#include "msgtext.h"
 #include "numtext.h"
 #include "options.h"
 #include "parallel.h"
@@ -37,9 +37,7 @@ constexpr int kStatusUsage = 2;
 constexpr std::size_t kOutputChunk = std::size_t{1} << 20;
 
 // Texts that may hold user data are written as bytes, never used as formats.
-void WriteStderr(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
+void WriteStderr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 void Complain(std::string_view text) {
     std::string line = "kestrano-batch: ";
@@ -50,9 +48,10 @@ void Complain(std::string_view text) {
 
 int UsageError(std::string_view what) {
     Complain(what);
-    WriteStderr("Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE) [OPTION...]\n"
-                "                      [FILE...]\n"
-                "Try 'kestrano-batch --help' for more information.\n");
+    WriteStderr(
+        "Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE) [OPTION...]\n"
+        "                      [FILE...]\n"
+        "Try 'kestrano-batch --help' for more information.\n");
     return kStatusUsage;
 }
 
@@ -137,9 +136,9 @@ public:
              std::vector<LineEvent> &events) const {
         if (overlong) {
             // One failed record, like any other, so the output stays aligned.
-            const std::string error = ErrorBoxText("line " + std::to_string(number) +
-                                                   " is longer than " +
-                                                   std::to_string(kMaxLineBytes) + " bytes");
+            const std::string error =
+                ErrorBoxText("line " + std::to_string(number) + " is longer than " +
+                             std::to_string(kMaxLineBytes) + " bytes");
             out += "# ";
             out += error;
             out += '\n';
@@ -477,16 +476,19 @@ int Run(const BatchOptions &options) {
                 params.B = operation->B.Ellipsoid;
                 params.Shift = operation->Shift;
             } else {
-                if (const int status = ReadParameterTexts(options, sep, params); status != kStatusOk) {
+                if (const int status = ReadParameterTexts(options, sep, params);
+                    status != kStatusOk) {
                     return status;
                 }
                 try {
-                    if (options.BEllipsoid) params.B = registry->Ellipsoid(*options.BEllipsoid).Ellipsoid;
+                    if (options.BEllipsoid)
+                        params.B = registry->Ellipsoid(*options.BEllipsoid).Ellipsoid;
                 } catch (const RegistryError &e) {
                     return RegistryFailure("--b-ellipsoid", e);
                 }
                 try {
-                    if (options.AEllipsoid) params.A = registry->Ellipsoid(*options.AEllipsoid).Ellipsoid;
+                    if (options.AEllipsoid)
+                        params.A = registry->Ellipsoid(*options.AEllipsoid).Ellipsoid;
                 } catch (const RegistryError &e) {
                     return RegistryFailure("--a-ellipsoid", e);
                 }
@@ -502,8 +504,8 @@ int Run(const BatchOptions &options) {
     if (options.Inverse) ReverseDirection(params.A, params.B, params.Shift);
 
     const RecordProcessor processor(PointPipeline(params, format, method), options.Compare);
-    const bool poleWarnings = method != ShiftMethod::Geocentric &&
-                              (params.Shift.dX != 0.0 || params.Shift.dY != 0.0);
+    const bool poleWarnings =
+        method != ShiftMethod::Geocentric && (params.Shift.dX != 0.0 || params.Shift.dY != 0.0);
     std::string areaLabel;
     if (operation) areaLabel = operation->Code + " (" + Name(operation->Name) + ")";
     const AreaOfUse *area = operation && operation->Area.Known ? &operation->Area : nullptr;
@@ -553,7 +555,8 @@ int Run(const BatchOptions &options) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const ParsedCommandLine parsed =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.Error.empty()) return UsageError(parsed.Error);
     try {
         return Run(parsed.Options);

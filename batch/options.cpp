@@ -115,6 +115,7 @@ struct FlagOption {
     bool BatchOptions::*field;
 };
 
+// clang-format off
 constexpr FlagOption kFlagOptions[] = {
     {"--inverse", &BatchOptions::Inverse},
     {"--compare", &BatchOptions::Compare},
@@ -122,6 +123,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--help", &BatchOptions::Help},
     {"--version", &BatchOptions::Version},
 };
+// clang-format on
 
 const ValueOption *FindValueOption(std::string_view name) {
     for (const ValueOption &candidate : kValueOptions) {
@@ -147,20 +149,42 @@ bool IsOption(std::string_view arg) {
     return name == "--list-ops" || FindValueOption(name) || FindFlagOption(name);
 }
 
-// The combinations that cannot be meant: two sources for one parameter.
+// The first option given that sets a shift parameter (the shift or an
+// ellipsoid), or null.
+const char *FirstParameterOption(const BatchOptions &o) {
+    const std::pair<bool, const char *> given[] = {
+        {o.dX.has_value(), "--dx"},
+        {o.dY.has_value(), "--dy"},
+        {o.dZ.has_value(), "--dz"},
+        {o.ARadius.has_value(), "--a-radius"},
+        {o.AInvF.has_value(), "--a-invf"},
+        {o.BRadius.has_value(), "--b-radius"},
+        {o.BInvF.has_value(), "--b-invf"},
+        {o.AEllipsoid.has_value(), "--a-ellipsoid"},
+        {o.BEllipsoid.has_value(), "--b-ellipsoid"},
+    };
+    for (const auto &[isGiven, name] : given) {
+        if (isGiven) return name;
+    }
+    return nullptr;
+}
+
+// The combinations that cannot be meant: two sources for one parameter, or
+// parameters for a listing that uses none.
 std::string CheckCombinations(const BatchOptions &o) {
+    if (!o.ListOperations.empty()) {
+        if (!o.Files.empty()) return "--list-ops takes no input files";
+        if (o.Operation) return "--list-ops lists operations; it cannot be combined with --op";
+        if (const char *name = FirstParameterOption(o)) {
+            return std::string("--list-ops lists operations; it cannot be combined with ") + name;
+        }
+    }
     if (o.Operation) {
-        for (const auto &[given, name] :
-             {std::pair{o.dX.has_value(), "--dx"}, {o.dY.has_value(), "--dy"},
-              {o.dZ.has_value(), "--dz"}, {o.ARadius.has_value(), "--a-radius"},
-              {o.AInvF.has_value(), "--a-invf"}, {o.BRadius.has_value(), "--b-radius"},
-              {o.BInvF.has_value(), "--b-invf"}, {o.AEllipsoid.has_value(), "--a-ellipsoid"},
-              {o.BEllipsoid.has_value(), "--b-ellipsoid"}}) {
-            if (given) {
-                return std::string("--op gives the shift and both ellipsoids; it cannot be "
-                                   "combined with ") +
-                       name;
-            }
+        if (const char *name = FirstParameterOption(o)) {
+            return std::string(
+                       "--op gives the shift and both ellipsoids; it cannot be combined "
+                       "with ") +
+                   name;
         }
     }
     if (o.AEllipsoid && (o.ARadius || o.AInvF)) {
@@ -169,24 +193,10 @@ std::string CheckCombinations(const BatchOptions &o) {
     if (o.BEllipsoid && (o.BRadius || o.BInvF)) {
         return "--b-ellipsoid cannot be combined with --b-radius or --b-invf";
     }
-    if (!o.ListOperations.empty()) {
-        if (!o.Files.empty()) return "--list-ops takes no input files";
-        for (const auto &[given, name] :
-             {std::pair{o.Operation.has_value(), "--op"}, {o.dX.has_value(), "--dx"},
-              {o.dY.has_value(), "--dy"}, {o.dZ.has_value(), "--dz"},
-              {o.ARadius.has_value(), "--a-radius"}, {o.AInvF.has_value(), "--a-invf"},
-              {o.BRadius.has_value(), "--b-radius"}, {o.BInvF.has_value(), "--b-invf"},
-              {o.AEllipsoid.has_value(), "--a-ellipsoid"},
-              {o.BEllipsoid.has_value(), "--b-ellipsoid"}}) {
-            if (given) return std::string("--list-ops lists and shifts nothing; it cannot be combined with ") + name;
-        }
-    }
     if (o.Help || o.Version || !o.ListOperations.empty() || o.Operation) return {};
-    for (const auto &[given, name] :
-         {std::pair{o.dX.has_value(), "--dx"}, {o.dY.has_value(), "--dy"},
-          {o.dZ.has_value(), "--dz"}}) {
-        if (!given) return std::string("missing option ") + name + " (or --op CODE)";
-    }
+    if (!o.dX) return "missing option --dx (or --op CODE)";
+    if (!o.dY) return "missing option --dy (or --op CODE)";
+    if (!o.dZ) return "missing option --dz (or --op CODE)";
     return {};
 }
 

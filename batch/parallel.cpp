@@ -5,21 +5,19 @@
 BlockPipeline::BlockPipeline(unsigned threads, std::size_t blockBytes, std::size_t maxBytes,
                              std::function<void(LineBlock &)> work,
                              std::function<void(LineBlock &)> emit)
-    : work_(std::move(work)), emit_(std::move(emit)), keepBytes_(2 * blockBytes), maxBytes_(maxBytes)
-{
-    if (threads == 0)
-        threads = 1;
+    : work_(std::move(work)),
+      emit_(std::move(emit)),
+      keepBytes_(2 * blockBytes),
+      maxBytes_(maxBytes) {
+    if (threads == 0) threads = 1;
     // Two blocks per thread keep every worker busy while the calling thread
     // fills the next block and writes the oldest; one more is being filled.
     const std::size_t slots = 2 * std::size_t{threads} + 1;
-    for (std::size_t i = 0; i < slots; ++i)
-        slots_.push_back(std::make_unique<Slot>());
-    for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { Worker(); });
+    for (std::size_t i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>());
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Worker(); });
 }
 
-BlockPipeline::~BlockPipeline()
-{
+BlockPipeline::~BlockPipeline() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -27,19 +25,16 @@ BlockPipeline::~BlockPipeline()
         queue_.clear();
     }
     workReady_.notify_all();
-    for (std::thread &t : threads_)
-        t.join();
+    for (std::thread &t : threads_) t.join();
 }
 
-void BlockPipeline::Worker()
-{
+void BlockPipeline::Worker() {
     for (;;) {
         Slot *slot;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
+            if (queue_.empty()) return;
             slot = queue_.front();
             queue_.pop_front();
         }
@@ -52,8 +47,7 @@ void BlockPipeline::Worker()
     }
 }
 
-void BlockPipeline::EmitOldest(bool wait)
-{
+void BlockPipeline::EmitOldest(bool wait) {
     Slot &slot = *slots_[oldest_];
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -70,8 +64,7 @@ void BlockPipeline::EmitOldest(bool wait)
     --inFlight_;
 }
 
-void BlockPipeline::Submit()
-{
+void BlockPipeline::Submit() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(slots_[fill_].get());
@@ -86,27 +79,21 @@ void BlockPipeline::Submit()
     while (inFlight_ > 0) {
         const std::size_t before = inFlight_;
         EmitOldest(inFlight_ == slots_.size() || bytesInFlight_ > maxBytes_);
-        if (inFlight_ == before)
-            break;
+        if (inFlight_ == before) break;
     }
 }
 
-void BlockPipeline::Drain()
-{
-    if (Current().Lines() > 0)
-        Submit();
-    while (inFlight_ > 0)
-        EmitOldest(true);
+void BlockPipeline::Drain() {
+    if (Current().Lines() > 0) Submit();
+    while (inFlight_ > 0) EmitOldest(true);
 }
 
-unsigned AvailableProcessors()
-{
+unsigned AvailableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         const int count = CPU_COUNT(&set);
-        if (count > 0)
-            return static_cast<unsigned>(count);
+        if (count > 0) return static_cast<unsigned>(count);
     }
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 0 ? hardware : 1;

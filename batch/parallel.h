@@ -34,8 +34,8 @@ struct LineBlock {
     std::uint64_t FirstLine = 1;      // the input line number of line 0
     std::string Text;                 // the lines without their "\n", back to back
     std::vector<std::uint32_t> Ends;  // where each line ends in Text
-    std::string Output;       // one output line per input line, each with its "\n"
-    std::vector<LineEvent> Events;  // what the lines gave for standard error, in line order
+    std::string Output;               // one output line per input line, each with its "\n"
+    std::vector<LineEvent> Events;    // what the lines gave for standard error, in line order
 
     std::size_t Lines() const { return Ends.size(); }
     std::string_view Line(std::size_t i) const {
@@ -95,9 +95,9 @@ private:
     std::function<void(LineBlock &)> work_;
     std::function<void(LineBlock &)> emit_;
     std::vector<std::unique_ptr<Slot>> slots_;
-    std::size_t fill_ = 0;      // slot being filled
-    std::size_t oldest_ = 0;    // oldest slot in flight
-    std::size_t inFlight_ = 0;  // submitted, not yet emitted
+    std::size_t fill_ = 0;           // slot being filled
+    std::size_t oldest_ = 0;         // oldest slot in flight
+    std::size_t inFlight_ = 0;       // submitted, not yet emitted
     std::size_t bytesInFlight_ = 0;  // their input text
     std::size_t keepBytes_;
     std::size_t maxBytes_;

@@ -41,9 +41,8 @@ RecordKind RecordProcessor::Process(std::string_view line, std::string &out, std
     const std::size_t start = out.size();
     try {
         if (count < fields.size()) {
-            throw Exception(count == 1
-                                ? "Expected latitude, longitude and height, found 1 field"
-                                : "Expected latitude, longitude and height, found 2 fields");
+            throw Exception(count == 1 ? "Expected latitude, longitude and height, found 1 field"
+                                       : "Expected latitude, longitude and height, found 2 fields");
         }
         const TGeodeticPoint point = pipeline_.ReadPoint({fields[0], fields[1], fields[2]});
         const TGeodeticPoint result = pipeline_.Shift(point);

@@ -126,7 +126,6 @@ bool CodeLess(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-
 struct Registry::Impl {
     PJ_CONTEXT *Ctx = nullptr;
     std::string LastProjMessage;  // PROJ's last diagnostic, for messages that need a cause

@@ -12,12 +12,10 @@ constexpr const char *kModuleName = "kestrano-registry.so";
 
 // The folder of the running program, from the kernel rather than argv[0] or
 // the environment, so nobody else decides which module is loaded.
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     const std::string exe(path, static_cast<std::size_t>(n));
     const std::size_t slash = exe.rfind('/');
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
@@ -25,8 +23,7 @@ std::string ProgramFolder()
 
 }  // namespace
 
-std::unique_ptr<RegistryAccess> OpenRegistry()
-{
+std::unique_ptr<RegistryAccess> OpenRegistry() {
     const std::string folder = ProgramFolder();
     // Beside the program in the build tree; where it is installed otherwise.
     const std::string candidates[] = {
@@ -34,8 +31,7 @@ std::unique_ptr<RegistryAccess> OpenRegistry()
         folder + "/" KESTRANO_REGISTRY_MODULE_DIR "/" + kModuleName,
     };
     for (const std::string &path : candidates) {
-        if (::access(path.c_str(), F_OK) != 0)
-            continue;
+        if (::access(path.c_str(), F_OK) != 0) continue;
         // Never closed: the objects it makes live until the program ends.
         void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
@@ -45,8 +41,7 @@ std::unique_ptr<RegistryAccess> OpenRegistry()
         }
         auto *open = reinterpret_cast<decltype(&kestrano_open_registry)>(
             ::dlsym(module, kOpenRegistrySymbol));
-        if (!open)
-            throw RegistryError("the registry module " + path + " has no entry point");
+        if (!open) throw RegistryError("the registry module " + path + " has no entry point");
         return std::unique_ptr<RegistryAccess>(open());
     }
     throw RegistryError("cannot find the registry module " + std::string(kModuleName) + " in " +

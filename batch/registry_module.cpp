@@ -7,17 +7,14 @@ namespace {
 
 class ProjRegistry final : public RegistryAccess {
 public:
-    RegistryOperation Operation(std::string_view authCode) override
-    {
+    RegistryOperation Operation(std::string_view authCode) override {
         return registry_.Operation(authCode);
     }
-    RegistryEllipsoid Ellipsoid(std::string_view authCode) override
-    {
+    RegistryEllipsoid Ellipsoid(std::string_view authCode) override {
         return registry_.Ellipsoid(authCode);
     }
     std::vector<RegistryOperation> OperationsBetween(std::string_view srcCrs,
-                                                     std::string_view tgtCrs) override
-    {
+                                                     std::string_view tgtCrs) override {
         return registry_.OperationsBetween(srcCrs, tgtCrs);
     }
 
@@ -27,7 +24,6 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) RegistryAccess *kestrano_open_registry()
-{
+extern "C" __attribute__((visibility("default"))) RegistryAccess *kestrano_open_registry() {
     return new ProjRegistry();
 }

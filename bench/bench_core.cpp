@@ -113,8 +113,8 @@ std::string Number(double v) {
 
 // PROJ's definition of each method for the benchmark's datums.
 std::string ProjDefinition(ShiftMethod method) {
-    const std::string shift = " +x=" + Number(kShift.dX) + " +y=" + Number(kShift.dY) +
-                              " +z=" + Number(kShift.dZ);
+    const std::string shift =
+        " +x=" + Number(kShift.dX) + " +y=" + Number(kShift.dY) + " +z=" + Number(kShift.dZ);
     const std::string a =
         " +a=" + Number(kA.EquatorRadius) + " +rf=" + Number(kA.InverseFlattening);
     const std::string b =
@@ -125,8 +125,8 @@ std::string ProjDefinition(ShiftMethod method) {
     }
     const double da = kB.EquatorRadius - kA.EquatorRadius;
     const double df = 1 / kB.InverseFlattening - 1 / kA.InverseFlattening;
-    return std::string("+proj=molodensky") + (method == ShiftMethod::Abridged ? " +abridged" : "") + a +
-           " +da=" + Number(da) + " +df=" + Number(df) + " +dx=" + Number(kShift.dX) +
+    return std::string("+proj=molodensky") + (method == ShiftMethod::Abridged ? " +abridged" : "") +
+           a + " +da=" + Number(da) + " +df=" + Number(df) + " +dx=" + Number(kShift.dX) +
            " +dy=" + Number(kShift.dY) + " +dz=" + Number(kShift.dZ);
 }
 
@@ -168,8 +168,8 @@ void BM_Calculate(benchmark::State &state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const std::size_t k = 3 * (i++ & (kPoints - 1));
-        const CalculateInput in{"6378137", "298", "6378388", "297", fields[k], fields[k + 1],
-                                fields[k + 2], "-87", "-98", "-121"};
+        const CalculateInput in{"6378137",     "298",         "6378388", "297", fields[k],
+                                fields[k + 1], fields[k + 2], "-87",     "-98", "-121"};
         benchmark::DoNotOptimize(Calculate(in, sep));
     }
 }

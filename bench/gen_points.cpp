@@ -49,8 +49,10 @@ int main(int argc, char **argv) {
     constexpr std::int64_t kTenThousandthsPerDegree = 3600 * 10000;
     for (long long i = 0; i < count; ++i) {
         // Latitude within +-89 degrees, longitude within +-180, height -100..4000 m.
-        const std::int64_t lat = Draw(random, -89 * kTenThousandthsPerDegree, 89 * kTenThousandthsPerDegree);
-        const std::int64_t lon = Draw(random, -180 * kTenThousandthsPerDegree, 180 * kTenThousandthsPerDegree);
+        const std::int64_t lat =
+            Draw(random, -89 * kTenThousandthsPerDegree, 89 * kTenThousandthsPerDegree);
+        const std::int64_t lon =
+            Draw(random, -180 * kTenThousandthsPerDegree, 180 * kTenThousandthsPerDegree);
         const std::int64_t mm = Draw(random, -100000, 4000000);
         PutFixed(points, lat, 4);
         std::fputc(' ', points);

@@ -27,8 +27,7 @@ namespace {
 // arithmetic stand in for the checked one (see PlainArithmetic).
 template <class Arithmetic>
 TGeodeticPoint Abridged(Arithmetic &ops, const TEllipsoid &A, const TEllipsoid &B,
-                        const TGeocentricShift &shift, const TGeodeticPoint &point)
-{
+                        const TGeocentricShift &shift, const TGeodeticPoint &point) {
     const double a = A.EquatorRadius;
     const double h = point.Height;
     const double dX = shift.dX;
@@ -90,12 +89,10 @@ TGeodeticPoint Abridged(Arithmetic &ops, const TEllipsoid &A, const TEllipsoid &
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TGeodeticPoint TransformPointAbridged(const TEllipsoid &A, const TEllipsoid &B,
-                                      const TGeocentricShift &shift,
-                                      const TGeodeticPoint &point)
-{
+                                      const TGeocentricShift &shift, const TGeodeticPoint &point) {
     PlainArithmetic plain;
     const TGeodeticPoint r = Abridged(plain, A, B, shift, point);
     if (!plain.suspect && std::isfinite(r.Phi) && std::isfinite(r.Lam) && std::isfinite(r.Height))

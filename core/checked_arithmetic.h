@@ -22,22 +22,16 @@ namespace fault_checked {
 // dividing by zero and an overflow otherwise; an infinity from an infinite
 // operand raises nothing.
 
-[[noreturn, gnu::noinline, gnu::cold]] inline void RaiseFault(double r, bool divisionByZero)
-{
-    if (std::isnan(r))
-        throw EInvalidOp();
-    if (divisionByZero)
-        throw EZeroDivide();
+[[noreturn, gnu::noinline, gnu::cold]] inline void RaiseFault(double r, bool divisionByZero) {
+    if (std::isnan(r)) throw EInvalidOp();
+    if (divisionByZero) throw EZeroDivide();
     throw EOverflow();
 }
 
-inline double Check(double r, double x, double y, bool isDivision = false)
-{
+inline double Check(double r, double x, double y, bool isDivision = false) {
     if (!std::isfinite(r)) [[unlikely]] {
-        if (std::isnan(x) || std::isnan(y))
-            return r;
-        if (std::isinf(r) && (std::isinf(x) || std::isinf(y)))
-            return r;
+        if (std::isnan(x) || std::isnan(y)) return r;
+        if (std::isinf(r) && (std::isinf(x) || std::isinf(y))) return r;
         RaiseFault(r, isDivision && y == 0.0);
     }
     return r;
@@ -56,16 +50,14 @@ struct CheckedArithmetic {
     static double Sub(double x, double y) { return Check(x - y, x, y); }
     static double Mul(double x, double y) { return Check(x * y, x, y); }
     static double Div(double x, double y) { return Check(x / y, x, y, true); }
-    static double Sqrt(double x)
-    {
+    static double Sqrt(double x) {
         const double r = std::sqrt(x);
         if (std::isnan(r) && !std::isnan(x)) [[unlikely]]
             throw EInvalidOp();  // a negative argument
         return r;
     }
     static double Hypot(double x, double y) { return Check(std::hypot(x, y), x, y); }
-    static double Hypot(double x, double y, double z)
-    {
+    static double Hypot(double x, double y, double z) {
         const double r = std::hypot(x, y, z);
         // Check looks at two operands; an infinite or NaN third one is the
         // same as an infinite or NaN second one for the rules above.
@@ -86,8 +78,7 @@ struct PlainArithmetic {
     static double Add(double x, double y) { return x + y; }
     static double Sub(double x, double y) { return x - y; }
     static double Mul(double x, double y) { return x * y; }
-    double Div(double x, double y)
-    {
+    double Div(double x, double y) {
         if (!(std::isfinite(y) && y != 0.0)) [[unlikely]]
             suspect = true;
         return x / y;
@@ -102,8 +93,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // sin and cos of one angle. glibc's sincos gives the same bits as its sin and
 // cos (checked on 60 million arguments) at a little more than the cost of one.
-inline void SinCos(double x, double &sine, double &cosine)
-{
+inline void SinCos(double x, double &sine, double &cosine) {
     if (std::fabs(x) < TrigLimit) {
         ::sincos(x, &sine, &cosine);
     } else {
@@ -112,4 +102,4 @@ inline void SinCos(double x, double &sine, double &cosine)
     }
 }
 
-} // namespace fault_checked
+}  // namespace fault_checked

@@ -14,8 +14,7 @@ using namespace fault_checked;
 // reported.
 template <class Arithmetic>
 TGeodeticPoint Shift(Arithmetic &ops, const TEllipsoid &A, const TEllipsoid &B,
-                     const TGeocentricShift &shift, const TGeodeticPoint &point)
-{
+                     const TGeocentricShift &shift, const TGeodeticPoint &point) {
     const double a = A.EquatorRadius;
     const double h = point.Height;
     const double dX = shift.dX;
@@ -55,7 +54,8 @@ TGeodeticPoint Shift(Arithmetic &ops, const TEllipsoid &A, const TEllipsoid &B,
     double latNumerator = ops.Mul(ops.Mul(-dX, sphi), clam);
     latNumerator = ops.Sub(latNumerator, ops.Mul(ops.Mul(dY, sphi), slam));
     latNumerator = ops.Add(latNumerator, ops.Mul(dZ, cphi));
-    latNumerator = ops.Add(latNumerator, ops.Div(ops.Mul(ops.Mul(ops.Mul(ops.Mul(N, e2), sphi), cphi), da), a));
+    latNumerator = ops.Add(latNumerator,
+                           ops.Div(ops.Mul(ops.Mul(ops.Mul(ops.Mul(N, e2), sphi), cphi), da), a));
     const double curvatureM = ops.Div(ops.Mul(M, a), b);
     double curvature = ops.Add(curvatureM, ops.Div(ops.Mul(N, b), a));
     curvature = ops.Mul(ops.Mul(ops.Mul(curvature, df), sphi), cphi);
@@ -87,11 +87,10 @@ TGeodeticPoint Shift(Arithmetic &ops, const TEllipsoid &A, const TEllipsoid &B,
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TGeodeticPoint TransformPoint(const TEllipsoid &A, const TEllipsoid &B,
-                              const TGeocentricShift &shift, const TGeodeticPoint &point)
-{
+                              const TGeocentricShift &shift, const TGeodeticPoint &point) {
     PlainArithmetic plain;
     const TGeodeticPoint r = Shift(plain, A, B, shift, point);
     if (!plain.suspect && std::isfinite(r.Phi) && std::isfinite(r.Lam) && std::isfinite(r.Height))

@@ -33,10 +33,9 @@ using ops = CheckedArithmetic;
 // Arc-seconds in a full turn.
 constexpr double TurnArcSec = 1296000.0;
 
-} // namespace
+}  // namespace
 
-TCartesian GeodeticToCartesian(const TEllipsoid &E, const TGeodeticPoint &point)
-{
+TCartesian GeodeticToCartesian(const TEllipsoid &E, const TGeodeticPoint &point) {
     const double a = E.EquatorRadius;
     const double h = point.Height;
     const double phi = ops::Mul(point.Phi, ArcSecToRad);
@@ -67,8 +66,7 @@ TCartesian GeodeticToCartesian(const TEllipsoid &E, const TGeodeticPoint &point)
 // S and T3 the terms of the resolvent cubic, u, v, w the steps to Vermeille's
 // k, and k1, k2 the factors that take the point's Z and R to the direction of
 // its normal; then h = (1 - (1 - e^2) / k) sqrt(d^2 + Z^2) with d = k R / (k + e^2).
-TGeodeticPoint CartesianToGeodetic(const TEllipsoid &E, const TCartesian &point)
-{
+TGeodeticPoint CartesianToGeodetic(const TEllipsoid &E, const TCartesian &point) {
     const double a = E.EquatorRadius;
     const double X = point.X;
     const double Y = point.Y;
@@ -116,8 +114,7 @@ TGeodeticPoint CartesianToGeodetic(const TEllipsoid &E, const TCartesian &point)
         const double r = ops::Div(ops::Sub(pq, e4a), 6.0);
         // A prolate ellipsoid is an oblate one with the roles of R and Z
         // exchanged.
-        if (f < 0.0)
-            std::swap(p, q);
+        if (f < 0.0) std::swap(p, q);
         if (!(ops::Mul(e4a, q) == 0.0 && r <= 0.0)) {
             // S = r^3 s and T3 = (r t)^3 of Vermeille, scaled so that r = 0
             // divides by nothing.
@@ -191,8 +188,7 @@ TGeodeticPoint CartesianToGeodetic(const TEllipsoid &E, const TCartesian &point)
             sphi = ops::Div(zz, H);
             cphi = ops::Div(xx, H);
             // the mirror image below the equator plane for a tiny negative Z
-            if (Z < 0.0)
-                sphi = -sphi;
+            if (Z < 0.0) sphi = -sphi;
             const double minusA = -a;
             const double scaledA = ops::Mul(minusA, f >= 0.0 ? e2m : 1.0);
             h = ops::Div(ops::Mul(scaledA, H), e2a);
@@ -209,8 +205,7 @@ TGeodeticPoint CartesianToGeodetic(const TEllipsoid &E, const TCartesian &point)
 
 TGeodeticPoint TransformPointGeocentric(const TEllipsoid &A, const TEllipsoid &B,
                                         const TGeocentricShift &shift,
-                                        const TGeodeticPoint &point)
-{
+                                        const TGeodeticPoint &point) {
     const TCartesian onA = GeodeticToCartesian(A, point);
     TCartesian onB;
     onB.X = ops::Add(onA.X, shift.dX);
@@ -222,7 +217,6 @@ TGeodeticPoint TransformPointGeocentric(const TEllipsoid &A, const TEllipsoid &B
     // Molodensky methods. Whole turns in arc-seconds are exact up to 2^53.
     const double gap = ops::Sub(point.Lam, result.Lam);
     const double turns = std::nearbyint(ops::Div(gap, TurnArcSec));
-    if (turns != 0.0)
-        result.Lam = ops::Add(result.Lam, ops::Mul(turns, TurnArcSec));
+    if (turns != 0.0) result.Lam = ops::Add(result.Lam, ops::Mul(turns, TurnArcSec));
     return result;
 }

@@ -11,21 +11,16 @@
 using namespace fault_checked;
 
 TGeodeticPoint ShiftPoint(ShiftMethod method, const TEllipsoid &A, const TEllipsoid &B,
-                          const TGeocentricShift &shift, const TGeodeticPoint &point)
-{
+                          const TGeocentricShift &shift, const TGeodeticPoint &point) {
     switch (method) {
-    case ShiftMethod::Abridged:
-        return TransformPointAbridged(A, B, shift, point);
-    case ShiftMethod::Geocentric:
-        return TransformPointGeocentric(A, B, shift, point);
-    case ShiftMethod::Standard:
-        break;
+    case ShiftMethod::Abridged: return TransformPointAbridged(A, B, shift, point);
+    case ShiftMethod::Geocentric: return TransformPointGeocentric(A, B, shift, point);
+    case ShiftMethod::Standard: break;
     }
     return TransformPoint(A, B, shift, point);
 }
 
-void ReverseDirection(TEllipsoid &A, TEllipsoid &B, TGeocentricShift &shift)
-{
+void ReverseDirection(TEllipsoid &A, TEllipsoid &B, TGeocentricShift &shift) {
     std::swap(A, B);
     shift.dX = -shift.dX;
     shift.dY = -shift.dY;
@@ -33,8 +28,7 @@ void ReverseDirection(TEllipsoid &A, TEllipsoid &B, TGeocentricShift &shift)
 }
 
 double CartesianDistance(const TEllipsoid &B, const TGeodeticPoint &result,
-                         const TGeodeticPoint &exact)
-{
+                         const TGeodeticPoint &exact) {
     using ops = CheckedArithmetic;
     const TCartesian r = GeodeticToCartesian(B, result);
     const TCartesian e = GeodeticToCartesian(B, exact);

@@ -41,8 +41,7 @@ struct TCartesian {
 // An inverse flattening of 0 (A or B) is a division by zero; W = 0 (A with
 // inverse flattening 1, at a pole) likewise.
 TGeodeticPoint TransformPointAbridged(const TEllipsoid &A, const TEllipsoid &B,
-                                      const TGeocentricShift &shift,
-                                      const TGeodeticPoint &point);
+                                      const TGeocentricShift &shift, const TGeodeticPoint &point);
 
 // The exact geocentric translation: `point` to Cartesian on A, plus the
 // shift, back to geodetic on B (CartesianToGeodetic). The result's longitude
@@ -51,8 +50,7 @@ TGeodeticPoint TransformPointAbridged(const TEllipsoid &A, const TEllipsoid &B,
 // Accurate to a few units in the last place of the Cartesian coordinates
 // for heights from -10 km to 10,000 km (see the README, "Methods").
 TGeodeticPoint TransformPointGeocentric(const TEllipsoid &A, const TEllipsoid &B,
-                                        const TGeocentricShift &shift,
-                                        const TGeodeticPoint &point);
+                                        const TGeocentricShift &shift, const TGeodeticPoint &point);
 
 // Geodetic to Cartesian on ellipsoid E (EPSG Guidance Note 7-2, 2.2.1).
 // Any latitude is accepted as it is (beyond 90 degrees the formulas continue

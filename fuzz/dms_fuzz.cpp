@@ -17,8 +17,7 @@
 
 namespace {
 
-[[noreturn]] void Disagree(const char *what, std::string_view text)
-{
+[[noreturn]] void Disagree(const char *what, std::string_view text) {
     fprintf(stderr, "disagreement (%s) on text [%.*s]\n", what, static_cast<int>(text.size()),
             text.data());
     std::abort();
@@ -27,8 +26,7 @@ namespace {
 // The five shapes: degrees; degrees and minutes; degrees, minutes and
 // seconds, with markers; and the two colon forms. Groups: sign, components,
 // hemisphere letter.
-std::regex Shape(const char *sep, int which)
-{
+std::regex Shape(const char *sep, int which) {
     const std::string s = sep;
     const std::string dInt = "([0-9]+)", dFrac = "([0-9]+(?:" + s + "[0-9]+)?)";
     const std::string mInt = "([0-9]{1,2})", mFrac = "([0-9]{1,2}(?:" + s + "[0-9]+)?)";
@@ -45,22 +43,18 @@ std::regex Shape(const char *sep, int which)
     return std::regex("^([+-]?)" + bodies[which] + "([NSEWnsew]?)$");
 }
 
-double Component(const std::string &digits, char sep)
-{
+double Component(const std::string &digits, char sep) {
     std::string plain = digits;
     for (char &c : plain)
-        if (c == sep)
-            c = '.';
+        if (c == sep) c = '.';
     return std::strtod(plain.c_str(), nullptr);
 }
 
-void CheckReader(std::string_view text, char sepChar, AngleAxis axis)
-{
+void CheckReader(std::string_view text, char sepChar, AngleAxis axis) {
     const char sepText[2] = {sepChar, 0};
     const DecimalSeparator sep = *DecimalSeparator::FromText(sepText);
     const DmsResult r = ParseDms(text, sep, axis);
-    if (r.fault != DmsFault::None && r.where > text.size())
-        Disagree("fault beyond the text", text);
+    if (r.fault != DmsFault::None && r.where > text.size()) Disagree("fault beyond the text", text);
     if (r.fault != DmsFault::None && r.fault != DmsFault::Overflow)
         (void)DmsFaultMessage(text, axis, r);
 
@@ -99,47 +93,36 @@ void CheckReader(std::string_view text, char sepChar, AngleAxis axis)
         expected = DmsFault::SecondsRange;
     } else {
         value = Component(m[2].str(), sepChar) * 3600;
-        if (count > 1)
-            value = value + Component(m[3].str(), sepChar) * 60;
-        if (count > 2)
-            value = value + Component(m[4].str(), sepChar);
-        if (std::isinf(value))
-            expected = DmsFault::Overflow;
-        if (sign == "-" || (!letter.empty() && std::strchr("SsWw", letter[0])))
-            value = -value;
+        if (count > 1) value = value + Component(m[3].str(), sepChar) * 60;
+        if (count > 2) value = value + Component(m[4].str(), sepChar);
+        if (std::isinf(value)) expected = DmsFault::Overflow;
+        if (sign == "-" || (!letter.empty() && std::strchr("SsWw", letter[0]))) value = -value;
     }
-    if (r.fault != expected)
-        Disagree("verdict differs", text);
+    if (r.fault != expected) Disagree("verdict differs", text);
     if (expected == DmsFault::None && std::memcmp(&value, &r.arcsec, sizeof value) != 0)
         Disagree("value differs", text);
 }
 
-void CheckWriter(double x, int decimals, AngleAxis axis)
-{
+void CheckWriter(double x, int decimals, AngleAxis axis) {
     char buffer[FormatDmsMaxSize + 8];
     std::memset(buffer, 0x55, sizeof buffer);
     const char *end = FormatDmsTo(buffer, x, decimals, axis, DecimalSeparator());
     const std::string_view text(buffer, static_cast<size_t>(end - buffer));
-    if (text.size() > FormatDmsMaxSize)
-        Disagree("writer overran its size", text);
+    if (text.size() > FormatDmsMaxSize) Disagree("writer overran its size", text);
     // Beyond 1e18 degrees the degrees are written in scientific form, which
     // is not a DMS text.
-    if (std::isnan(x) || std::isinf(x) || std::fabs(x) / 3600 >= 1e18)
-        return;
+    if (std::isnan(x) || std::isinf(x) || std::fabs(x) / 3600 >= 1e18) return;
     const DmsResult r = ParseDms(text, DecimalSeparator(), axis);
-    if (r.fault != DmsFault::None)
-        Disagree("written text does not read back", text);
+    if (r.fault != DmsFault::None) Disagree("written text does not read back", text);
     const double unit = std::fabs(x) >= 1e18 ? std::fabs(x) * 1e-14 : std::pow(10.0, -decimals);
     if (!(std::fabs(r.arcsec - x) <= 0.5 * unit + 1e-15 * std::fabs(x)))
         Disagree("written text reads back to another value", text);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (size == 0 || size > 256)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0 || size > 256) return 0;
     const char sep = data[0] & 1 ? ',' : '.';
     const AngleAxis axis = data[0] & 2 ? AngleAxis::Longitude : AngleAxis::Latitude;
     CheckReader(std::string_view(reinterpret_cast<const char *>(data + 1), size - 1), sep, axis);

@@ -19,62 +19,48 @@ constexpr double SecondsPerMinute = 60.0;
 
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
-bool StartsWith(const char *p, const char *end, std::string_view prefix)
-{
-    if (static_cast<size_t>(end - p) < prefix.size())
-        return false;
+bool StartsWith(const char *p, const char *end, std::string_view prefix) {
+    if (static_cast<size_t>(end - p) < prefix.size()) return false;
     for (size_t k = 0; k < prefix.size(); ++k)
-        if (p[k] != prefix[k])
-            return false;
+        if (p[k] != prefix[k]) return false;
     return true;
 }
 
-char *Append(char *out, std::string_view text)
-{
-    for (char c : text)
-        *out++ = c;
+char *Append(char *out, std::string_view text) {
+    for (char c : text) *out++ = c;
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Decimal degrees
 
-ParseResult ParseDegrees(std::string_view text, DecimalSeparator sep)
-{
+ParseResult ParseDegrees(std::string_view text, DecimalSeparator sep) {
     ParseResult r = ParseNumber(text, sep);
-    if (r.status != ParseStatus::Ok)
-        return r;
+    if (r.status != ParseStatus::Ok) return r;
     const double arcsec = r.value * SecondsPerDegree;
     // The one multiplication overflows for |degrees| above DBL_MAX / 3600.
-    if (std::isinf(arcsec))
-        return {ParseStatus::Overflow, 0.0};
+    if (std::isinf(arcsec)) return {ParseStatus::Overflow, 0.0};
     return {ParseStatus::Ok, arcsec};
 }
 
-double ReadDegrees(std::string_view text, DecimalSeparator sep)
-{
+double ReadDegrees(std::string_view text, DecimalSeparator sep) {
     const ParseResult r = ParseDegrees(text, sep);
     switch (r.status) {
-    case ParseStatus::Ok:
-        return r.value;
-    case ParseStatus::Overflow:
-        throw EOverflow();
-    case ParseStatus::Invalid:
-        break;
+    case ParseStatus::Ok: return r.value;
+    case ParseStatus::Overflow: throw EOverflow();
+    case ParseStatus::Invalid: break;
     }
     throw EConvertError::ForText(text);
 }
 
-char *FormatDegreesTo(char *out, double arcsec, int decimals, DecimalSeparator sep)
-{
+char *FormatDegreesTo(char *out, double arcsec, int decimals, DecimalSeparator sep) {
     const double degrees = arcsec / SecondsPerDegree;
     return FormatFixedTo(out, degrees, decimals, sep);
 }
 
-std::string FormatDegrees(double arcsec, int decimals, DecimalSeparator sep)
-{
+std::string FormatDegrees(double arcsec, int decimals, DecimalSeparator sep) {
     char buffer[FormatFixedMaxSize];
     return std::string(buffer, FormatDegreesTo(buffer, arcsec, decimals, sep));
 }
@@ -92,19 +78,13 @@ struct Marker {
     int length = 0;
 };
 
-Marker MarkerAt(const char *p, const char *end)
-{
+Marker MarkerAt(const char *p, const char *end) {
     switch (*p) {
-    case 'd':
-        return {0, 1};
-    case '\'':
-        return {1, 1};
-    case '"':
-        return {2, 1};
-    case ':':
-        return {Colon, 1};
-    default:
-        break;
+    case 'd': return {0, 1};
+    case '\'': return {1, 1};
+    case '"': return {2, 1};
+    case ':': return {Colon, 1};
+    default: break;
     }
     if (StartsWith(p, end, "\xC2\xB0"))  // U+00B0 degree sign
         return {0, 2};
@@ -122,8 +102,7 @@ struct Component {
 
 // The nearest double to a component; false only for degrees beyond the
 // double range.
-bool ComponentValue(const Component &c, double &value)
-{
+bool ComponentValue(const Component &c, double &value) {
     // Clinger's fast path as in the number reader, else the general one.
     const size_t count = c.whole.size() + c.fraction.size();
     if (count <= FastPathDigits && c.fraction.size() <= FastPathMaxScale) {
@@ -137,18 +116,15 @@ bool ComponentValue(const Component &c, double &value)
 }
 
 // The number of a two-digit (or one-digit) component's whole part.
-int SmallValue(std::string_view digits)
-{
+int SmallValue(std::string_view digits) {
     int value = 0;
-    for (char c : digits)
-        value = value * 10 + (c - '0');
+    for (char c : digits) value = value * 10 + (c - '0');
     return value;
 }
 
-} // namespace
+}  // namespace
 
-DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
-{
+DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis) {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
     // A blank anywhere is the first fault to report. The scan stops at a
@@ -160,8 +136,7 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
                 return DmsResult{DmsFault::Blank, 0.0, static_cast<std::size_t>(q - begin)};
         return DmsResult{fault, 0.0, static_cast<std::size_t>(at - begin)};
     };
-    if (text.empty())
-        return fail(DmsFault::Empty, begin);
+    if (text.empty()) return fail(DmsFault::Empty, begin);
 
     const char *p = begin;
     bool hasSign = false, negative = false;
@@ -182,10 +157,8 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
         // after a marker that digits follow.
         if (p == end || !IsDigit(*p))
             return fail(count == 0 ? DmsFault::NoDegrees : DmsFault::NothingAfterColon, p);
-        if (fractionSeen)
-            return fail(DmsFault::FractionNotLast, p);
-        if (count == 3)
-            return fail(DmsFault::TooManyComponents, p);
+        if (fractionSeen) return fail(DmsFault::FractionNotLast, p);
+        if (count == 3) return fail(DmsFault::TooManyComponents, p);
         const char *const wholeBegin = p;
         Component &part = parts[count];
         // The integer wraps beyond 19 digits; ComponentValue then reads the text.
@@ -195,8 +168,7 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
             ++p;
         }
         part.whole = {wholeBegin, static_cast<size_t>(p - wholeBegin)};
-        if (count > 0 && part.whole.size() > 2)
-            return fail(DmsFault::TooManyDigits, wholeBegin);
+        if (count > 0 && part.whole.size() > 2) return fail(DmsFault::TooManyDigits, wholeBegin);
         if (StartsWith(p, end, sepText)) {
             p += sepText.size();
             const char *const fractionBegin = p;
@@ -204,35 +176,27 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
                 digits = digits * 10 + static_cast<unsigned>(*p - '0');
                 ++p;
             }
-            if (p == fractionBegin)
-                return fail(DmsFault::NoFractionDigits, p);
+            if (p == fractionBegin) return fail(DmsFault::NoFractionDigits, p);
             part.fraction = {fractionBegin, static_cast<size_t>(p - fractionBegin)};
             fractionSeen = true;
         }
         part.digits = digits;
         ++count;
-        if (p == end)
-            break;
+        if (p == end) break;
         const Marker marker = MarkerAt(p, end);
-        if (marker.length == 0)
-            break;  // a hemisphere letter or something wrong, below
+        if (marker.length == 0) break;  // a hemisphere letter or something wrong, below
         if (marker.kind == Colon) {
-            if (style == Style::Markers)
-                return fail(DmsFault::MarkersAndColons, p);
-            if (count == 3)
-                return fail(DmsFault::TooManyComponents, p);
+            if (style == Style::Markers) return fail(DmsFault::MarkersAndColons, p);
+            if (count == 3) return fail(DmsFault::TooManyComponents, p);
             style = Style::Colons;
             ++p;
             continue;
         }
-        if (style == Style::Colons)
-            return fail(DmsFault::MarkersAndColons, p);
-        if (marker.kind != count - 1)
-            return fail(DmsFault::MarkerOutOfOrder, p);
+        if (style == Style::Colons) return fail(DmsFault::MarkersAndColons, p);
+        if (marker.kind != count - 1) return fail(DmsFault::MarkerOutOfOrder, p);
         style = Style::Markers;
         p += marker.length;
-        if (p == end || !IsDigit(*p))
-            break;
+        if (p == end || !IsDigit(*p)) break;
     }
 
     if (p != end) {
@@ -240,16 +204,13 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
         const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 32) : letter;
         const bool latitudeLetter = upper == 'N' || upper == 'S';
         const bool longitudeLetter = upper == 'E' || upper == 'W';
-        if (!latitudeLetter && !longitudeLetter)
-            return fail(DmsFault::UnexpectedCharacter, p);
-        if (hasSign)
-            return fail(DmsFault::SignAndHemisphere, p);
+        if (!latitudeLetter && !longitudeLetter) return fail(DmsFault::UnexpectedCharacter, p);
+        if (hasSign) return fail(DmsFault::SignAndHemisphere, p);
         if (latitudeLetter != (axis == AngleAxis::Latitude))
             return fail(DmsFault::WrongHemisphere, p);
         negative = upper == 'S' || upper == 'W';
         ++p;
-        if (p != end)
-            return fail(DmsFault::UnexpectedCharacter, p);
+        if (p != end) return fail(DmsFault::UnexpectedCharacter, p);
     }
 
     if (count > 1 && SmallValue(parts[1].whole) >= 60)
@@ -259,8 +220,7 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
 
     // D * 3600 + M * 60 + S, left to right, each component the nearest double.
     double degrees, minutes = 0, seconds = 0;
-    if (!ComponentValue(parts[0], degrees))
-        return fail(DmsFault::Overflow, parts[0].whole.data());
+    if (!ComponentValue(parts[0], degrees)) return fail(DmsFault::Overflow, parts[0].whole.data());
     double arcsec = degrees * SecondsPerDegree;
     if (count > 1) {
         ComponentValue(parts[1], minutes);  // below 60: always a double
@@ -271,13 +231,11 @@ DmsResult ParseDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
         arcsec = arcsec + seconds;
     }
     // Only the degrees can be large enough: D * 3600 beyond the double range.
-    if (std::isinf(arcsec))
-        return fail(DmsFault::Overflow, parts[0].whole.data());
+    if (std::isinf(arcsec)) return fail(DmsFault::Overflow, parts[0].whole.data());
     return {DmsFault::None, negative ? -arcsec : arcsec, 0};
 }
 
-std::string DmsFaultMessage(std::string_view text, AngleAxis axis, const DmsResult &result)
-{
+std::string DmsFaultMessage(std::string_view text, AngleAxis axis, const DmsResult &result) {
     const bool latitude = axis == AngleAxis::Latitude;
     std::string message;
     message.reserve(text.size() + 80);
@@ -285,39 +243,19 @@ std::string DmsFaultMessage(std::string_view text, AngleAxis axis, const DmsResu
     message += text;  // data, never a format
     message += latitude ? "' is not a valid latitude: " : "' is not a valid longitude: ";
     switch (result.fault) {
-    case DmsFault::None:
-        message += "no fault";
-        break;
-    case DmsFault::Empty:
-        message += "the text is empty";
-        break;
-    case DmsFault::Blank:
-        message += "blanks are not allowed";
-        break;
-    case DmsFault::NoDegrees:
-        message += "the degrees are missing";
-        break;
-    case DmsFault::NoFractionDigits:
-        message += "a digit must follow the decimal separator";
-        break;
-    case DmsFault::FractionNotLast:
-        message += "only the last component may have a fraction";
-        break;
-    case DmsFault::TooManyDigits:
-        message += "minutes and seconds have one or two digits";
-        break;
+    case DmsFault::None: message += "no fault"; break;
+    case DmsFault::Empty: message += "the text is empty"; break;
+    case DmsFault::Blank: message += "blanks are not allowed"; break;
+    case DmsFault::NoDegrees: message += "the degrees are missing"; break;
+    case DmsFault::NoFractionDigits: message += "a digit must follow the decimal separator"; break;
+    case DmsFault::FractionNotLast: message += "only the last component may have a fraction"; break;
+    case DmsFault::TooManyDigits: message += "minutes and seconds have one or two digits"; break;
     case DmsFault::MarkerOutOfOrder:
         message += "markers must come in the order degrees, minutes, seconds";
         break;
-    case DmsFault::MarkersAndColons:
-        message += "markers and colons cannot be mixed";
-        break;
-    case DmsFault::NothingAfterColon:
-        message += "a colon must be followed by a number";
-        break;
-    case DmsFault::TooManyComponents:
-        message += "at most degrees, minutes and seconds";
-        break;
+    case DmsFault::MarkersAndColons: message += "markers and colons cannot be mixed"; break;
+    case DmsFault::NothingAfterColon: message += "a colon must be followed by a number"; break;
+    case DmsFault::TooManyComponents: message += "at most degrees, minutes and seconds"; break;
     case DmsFault::SignAndHemisphere:
         message += "a sign and a hemisphere letter cannot be used together";
         break;
@@ -334,26 +272,17 @@ std::string DmsFaultMessage(std::string_view text, AngleAxis axis, const DmsResu
         message += '\'';
         break;
     }
-    case DmsFault::MinutesRange:
-        message += "minutes must be below 60";
-        break;
-    case DmsFault::SecondsRange:
-        message += "seconds must be below 60";
-        break;
-    case DmsFault::Overflow:
-        message += "the value is too large";
-        break;
+    case DmsFault::MinutesRange: message += "minutes must be below 60"; break;
+    case DmsFault::SecondsRange: message += "seconds must be below 60"; break;
+    case DmsFault::Overflow: message += "the value is too large"; break;
     }
     return message;
 }
 
-double ReadDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
-{
+double ReadDms(std::string_view text, DecimalSeparator sep, AngleAxis axis) {
     const DmsResult r = ParseDms(text, sep, axis);
-    if (r.fault == DmsFault::None)
-        return r.arcsec;
-    if (r.fault == DmsFault::Overflow)
-        throw EOverflow();
+    if (r.fault == DmsFault::None) return r.arcsec;
+    if (r.fault == DmsFault::Overflow) throw EOverflow();
     // The message quotes the text first, so a log can shorten and escape it.
     const std::string message = DmsFaultMessage(text, axis, r);
     throw EConvertError::ForText(text, std::string_view(message).substr(text.size() + 2));
@@ -364,21 +293,17 @@ double ReadDms(std::string_view text, DecimalSeparator sep, AngleAxis axis)
 
 namespace {
 
-char *TwoDigits(char *out, unsigned value)
-{
+char *TwoDigits(char *out, unsigned value) {
     *out++ = static_cast<char>('0' + value / 10);
     *out++ = static_cast<char>('0' + value % 10);
     return out;
 }
 
-} // namespace
+}  // namespace
 
-char *FormatDmsTo(char *out, double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep)
-{
-    if (std::isnan(arcsec))
-        return Append(out, "NAN");
-    if (std::isinf(arcsec))
-        return Append(out, "INF");
+char *FormatDmsTo(char *out, double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep) {
+    if (std::isnan(arcsec)) return Append(out, "NAN");
+    if (std::isinf(arcsec)) return Append(out, "INF");
     decimals = std::clamp(decimals, 0, MaxDecimals);
     const bool latitude = axis == AngleAxis::Latitude;
     const double magnitude = std::fabs(arcsec);
@@ -413,16 +338,14 @@ char *FormatDmsTo(char *out, double arcsec, int decimals, AngleAxis axis, Decima
             fraction /= 10;
         }
         out += rounded.places;
-        for (int k = rounded.places; k < decimals; ++k)
-            *out++ = '0';
+        for (int k = rounded.places; k < decimals; ++k) *out++ = '0';
     }
     *out++ = '"';
     *out++ = negative ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E');
     return out;
 }
 
-std::string FormatDms(double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep)
-{
+std::string FormatDms(double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep) {
     char buffer[FormatDmsMaxSize];
     return std::string(buffer, FormatDmsTo(buffer, arcsec, decimals, axis, sep));
 }

@@ -74,28 +74,28 @@ char *FormatDegreesTo(char *out, double arcsec, int decimals, DecimalSeparator s
 // right shape, and the value last.
 enum class DmsFault {
     None,
-    Empty,                 // "the text is empty"
-    Blank,                 // "blanks are not allowed"
-    NoDegrees,             // "the degrees are missing"
-    NoFractionDigits,      // "a digit must follow the decimal separator"
-    FractionNotLast,       // "only the last component may have a fraction"
-    TooManyDigits,         // "minutes and seconds have one or two digits"
-    MarkerOutOfOrder,      // "markers must come in the order degrees, minutes, seconds"
-    MarkersAndColons,      // "markers and colons cannot be mixed"
-    NothingAfterColon,     // "a colon must be followed by a number"
-    TooManyComponents,     // "at most degrees, minutes and seconds"
-    SignAndHemisphere,     // "a sign and a hemisphere letter cannot be used together"
-    WrongHemisphere,       // "a latitude takes N or S" / "a longitude takes E or W"
-    UnexpectedCharacter,   // "unexpected character 'X'"
-    MinutesRange,          // "minutes must be below 60"
-    SecondsRange,          // "seconds must be below 60"
-    Overflow,              // the value is beyond the double range
+    Empty,                // "the text is empty"
+    Blank,                // "blanks are not allowed"
+    NoDegrees,            // "the degrees are missing"
+    NoFractionDigits,     // "a digit must follow the decimal separator"
+    FractionNotLast,      // "only the last component may have a fraction"
+    TooManyDigits,        // "minutes and seconds have one or two digits"
+    MarkerOutOfOrder,     // "markers must come in the order degrees, minutes, seconds"
+    MarkersAndColons,     // "markers and colons cannot be mixed"
+    NothingAfterColon,    // "a colon must be followed by a number"
+    TooManyComponents,    // "at most degrees, minutes and seconds"
+    SignAndHemisphere,    // "a sign and a hemisphere letter cannot be used together"
+    WrongHemisphere,      // "a latitude takes N or S" / "a longitude takes E or W"
+    UnexpectedCharacter,  // "unexpected character 'X'"
+    MinutesRange,         // "minutes must be below 60"
+    SecondsRange,         // "seconds must be below 60"
+    Overflow,             // the value is beyond the double range
 };
 
 struct DmsResult {
     DmsFault fault = DmsFault::None;
-    double arcsec = 0.0;   // valid when fault is None
-    std::size_t where = 0; // byte offset of the fault in the text
+    double arcsec = 0.0;    // valid when fault is None
+    std::size_t where = 0;  // byte offset of the fault in the text
 };
 
 // The non-throwing reader.

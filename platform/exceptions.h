@@ -36,8 +36,7 @@ public:
     // Text() points into the message, so it costs no second copy of a long
     // field; it is empty for a failure made from a message alone.
     bool HasText() const { return hasText_; }
-    std::string_view Text() const
-    {
+    std::string_view Text() const {
         return hasText_ ? std::string_view(what() + 1, textSize_) : std::string_view();
     }
 

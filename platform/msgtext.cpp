@@ -10,13 +10,10 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
-Utf8Char DecodeUtf8(std::string_view text)
-{
-    if (text.empty())
-        return {};
+Utf8Char DecodeUtf8(std::string_view text) {
+    if (text.empty()) return {};
     const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80)
-        return {lead, 1};
+    if (lead < 0x80) return {lead, 1};
 
     std::size_t length = 0;
     char32_t code = 0;
@@ -40,25 +37,22 @@ Utf8Char DecodeUtf8(std::string_view text)
     } else {
         return {};  // a continuation byte, C0/C1 (overlong) or F5..FF
     }
-    if (text.size() < length)
-        return {};
+    if (text.size() < length) return {};
     const auto second = static_cast<unsigned char>(text[1]);
-    if (second < low || second > high)
-        return {};
+    if (second < low || second > high) return {};
     for (std::size_t i = 1; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (!IsContinuation(byte))
-            return {};
+        if (!IsContinuation(byte)) return {};
         code = (code << 6) | (byte & 0x3F);
     }
     return {code, length};
 }
 
-bool IsPrintableChar(char32_t c)
-{
+bool IsPrintableChar(char32_t c) {
     struct Range {
         char32_t first, last;
     };
+    // clang-format off
     static constexpr Range hidden[] = {
         {0x0000, 0x001F},   {0x007F, 0x009F},   // controls
         {0x00AD, 0x00AD},                       // soft hyphen
@@ -78,17 +72,15 @@ bool IsPrintableChar(char32_t c)
         {0x1D173, 0x1D17A},                     // musical symbol format controls
         {0xE0000, 0xE007F},                     // tags
     };
+    // clang-format on
     for (const Range &r : hidden)
-        if (c >= r.first && c <= r.last)
-            return false;
+        if (c >= r.first && c <= r.last) return false;
     // The last two codes of every plane are noncharacters.
-    if ((c & 0xFFFE) == 0xFFFE)
-        return false;
+    if ((c & 0xFFFE) == 0xFFFE) return false;
     return c <= 0x10FFFF;
 }
 
-std::string MessageQuote(std::string_view text, std::size_t maxChars)
-{
+std::string MessageQuote(std::string_view text, std::size_t maxChars) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     std::size_t chars = 0;

@@ -4,6 +4,8 @@
 // decimal expansion of a double from its binary significand and exponent.
 #include "numtext.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -12,8 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
-#include <locale.h>
 #include <system_error>
 
 #include "exceptions.h"
@@ -28,52 +28,44 @@ namespace {
 // Characters that already mean something in a number text or a batch line,
 // so a separator equal to one would make texts ambiguous: digits, signs,
 // exponent letters, and "#", which starts a comment line.
-bool HasMeaningInNumbers(char32_t c)
-{
+bool HasMeaningInNumbers(char32_t c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E' || c == '#';
 }
 
 // Blanks, which separate fields or cannot be told from a blank when read:
 // U+0020, tab and the other spaces of general category Zs.
-bool IsBlankChar(char32_t c)
-{
+bool IsBlankChar(char32_t c) {
     return c == ' ' || c == '\t' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<DecimalSeparator> DecimalSeparator::FromText(std::string_view utf8)
-{
+std::optional<DecimalSeparator> DecimalSeparator::FromText(std::string_view utf8) {
     const Utf8Char ch = DecodeUtf8(utf8);
     // Exactly one valid character, and one that can be seen and is not
     // part of the line syntax.
-    if (ch.length == 0 || ch.length != utf8.size())
-        return std::nullopt;
+    if (ch.length == 0 || ch.length != utf8.size()) return std::nullopt;
     if (!IsPrintableChar(ch.code) || IsBlankChar(ch.code) || HasMeaningInNumbers(ch.code))
         return std::nullopt;
     DecimalSeparator sep;
-    for (std::size_t i = 0; i < ch.length; ++i)
-        sep.bytes_[i] = utf8[i];
+    for (std::size_t i = 0; i < ch.length; ++i) sep.bytes_[i] = utf8[i];
     sep.size_ = static_cast<unsigned char>(ch.length);
     return sep;
 }
 
-DecimalSeparator DecimalSeparator::FromLocaleText(std::string_view utf8)
-{
+DecimalSeparator DecimalSeparator::FromLocaleText(std::string_view utf8) {
     return FromText(utf8).value_or(DecimalSeparator());
 }
 
-DecimalSeparator DecimalSeparatorFromLocale()
-{
+DecimalSeparator DecimalSeparatorFromLocale() {
     // The locale a C program gets from setlocale(LC_ALL, ""), the way printf
     // and the rest of the system read numbers: all categories from the
     // environment, or, when any one of them names a locale that is not
     // installed (generated), none at all, i.e. "C" with ".". A private
     // locale object: the process locale stays untouched.
     locale_t numeric = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-    if (numeric == static_cast<locale_t>(nullptr))
-        return DecimalSeparator();
+    if (numeric == static_cast<locale_t>(nullptr)) return DecimalSeparator();
     const char *radix = nl_langinfo_l(RADIXCHAR, numeric);
     const DecimalSeparator sep = DecimalSeparator::FromLocaleText(radix ? radix : ".");
     freelocale(numeric);
@@ -101,30 +93,24 @@ bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 // Whether [p, end) starts with `prefix` (a separator: 1 to 4 bytes). A byte
 // loop rather than memcmp: a call would cost the reader its quick entry.
-bool StartsWith(const char *p, const char *end, std::string_view prefix)
-{
-    if (static_cast<size_t>(end - p) < prefix.size())
-        return false;
+bool StartsWith(const char *p, const char *end, std::string_view prefix) {
+    if (static_cast<size_t>(end - p) < prefix.size()) return false;
     for (size_t k = 0; k < prefix.size(); ++k)
-        if (p[k] != prefix[k])
-            return false;
+        if (p[k] != prefix[k]) return false;
     return true;
 }
 
-} // namespace
+}  // namespace
 
-ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits,
-                            int exponent, bool negative)
-{
+ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits, int exponent,
+                            bool negative) {
     // The significant digits: integer and fraction digits without leading
     // and trailing zeros. value = digits * 10^scale.
     int64_t scale = int64_t{exponent} - static_cast<int64_t>(fracDigits.size());
     std::string_view head = intDigits, tail = fracDigits;
-    while (!head.empty() && head.front() == '0')
-        head.remove_prefix(1);
+    while (!head.empty() && head.front() == '0') head.remove_prefix(1);
     if (head.empty())
-        while (!tail.empty() && tail.front() == '0')
-            tail.remove_prefix(1);
+        while (!tail.empty() && tail.front() == '0') tail.remove_prefix(1);
     if (!tail.empty()) {
         while (!tail.empty() && tail.back() == '0') {
             tail.remove_suffix(1);
@@ -139,26 +125,20 @@ ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDig
     }
     const double zero = negative ? -0.0 : 0.0;
     const int64_t digitCount = static_cast<int64_t>(head.size() + tail.size());
-    if (digitCount == 0)
-        return {ParseStatus::Ok, zero};
+    if (digitCount == 0) return {ParseStatus::Ok, zero};
 
     const int64_t order = digitCount - 1 + scale;
-    if (order > ExtendedMaxOrder)
-        return {};
-    if (order > DoubleMaxOrder && order < ExtendedMaxOrder)
-        return {ParseStatus::Overflow, 0.0};
-    if (order < ZeroOrder)
-        return {ParseStatus::Ok, zero};
+    if (order > ExtendedMaxOrder) return {};
+    if (order > DoubleMaxOrder && order < ExtendedMaxOrder) return {ParseStatus::Overflow, 0.0};
+    if (order < ZeroOrder) return {ParseStatus::Ok, zero};
 
     // Clinger's fast path: a significand below 2^53 and a power of ten up to
     // 10^22 are both exact doubles, so one multiplication or division rounds
     // correctly.
     if (digitCount <= FastPathDigits && scale >= -FastPathMaxScale && scale <= FastPathMaxScale) {
         uint64_t significand = 0;
-        for (char c : head)
-            significand = significand * 10 + static_cast<uint64_t>(c - '0');
-        for (char c : tail)
-            significand = significand * 10 + static_cast<uint64_t>(c - '0');
+        for (char c : head) significand = significand * 10 + static_cast<uint64_t>(c - '0');
+        for (char c : tail) significand = significand * 10 + static_cast<uint64_t>(c - '0');
         double magnitude = static_cast<double>(significand);
         const int k = static_cast<int>(scale < 0 ? -scale : scale);
         magnitude = scale < 0 ? magnitude / ExactPowerOfTen(k) : magnitude * ExactPowerOfTen(k);
@@ -179,28 +159,23 @@ ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDig
     const char *last = first + canonical.size();
     const auto [ptr, ec] = std::from_chars(first, last, magnitude);
     if (ec == std::errc::result_out_of_range) {
-        if (order < 0)
-            return {ParseStatus::Ok, zero};  // rounds to zero
+        if (order < 0) return {ParseStatus::Ok, zero};  // rounds to zero
         // Beyond the double range; on the border of the extended range the
         // extended conversion decides whether it is still a number at all.
-        if (order == ExtendedMaxOrder && std::isinf(std::strtold(first, nullptr)))
-            return {};
+        if (order == ExtendedMaxOrder && std::isinf(std::strtold(first, nullptr))) return {};
         return {ParseStatus::Overflow, 0.0};
     }
-    if (ec != std::errc() || ptr != last)
-        return {};  // cannot happen for a canonical text; be safe
+    if (ec != std::errc() || ptr != last) return {};  // cannot happen for a canonical text; be safe
     return {ParseStatus::Ok, negative ? -magnitude : magnitude};
 }
 
-ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
-{
+ParseResult ParseNumber(std::string_view text, DecimalSeparator sep) {
     // One pass over the text checks its form and, on the way, gathers the
     // digits as one integer for the fast path.
     const char *p = text.data();
     const char *const end = p + text.size();
     if (p != end && *p == ' ') [[unlikely]] {  // typed numbers seldom have blanks
-        while (p != end && *p == ' ')
-            ++p;
+        while (p != end && *p == ' ') ++p;
     }
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) {
@@ -217,8 +192,8 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
     const char *const intEnd = p;
     const char *fracBegin = p;
     const std::string_view sepText = sep.Text();
-    const bool hasSeparator = p != end && *p == sepText[0] &&
-                              (sepText.size() == 1 || StartsWith(p, end, sepText));
+    const bool hasSeparator =
+        p != end && *p == sepText[0] && (sepText.size() == 1 || StartsWith(p, end, sepText));
     if (hasSeparator) {
         p += sepText.size();
         fracBegin = p;
@@ -243,13 +218,10 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
                 exponent = exponent * 10 + (*p - '0');
                 ++p;
             }
-            if (exponentNegative)
-                exponent = -exponent;
+            if (exponentNegative) exponent = -exponent;
         }
-        while (p != end && *p == ' ')
-            ++p;
-        if (p != end)
-            return {};  // anything else, including a digit left after the exponent limit
+        while (p != end && *p == ' ') ++p;
+        if (p != end) return {};  // anything else, including a digit left after the exponent limit
     }
 
     // Almost every typed number takes Clinger's fast path straight from the
@@ -272,16 +244,12 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep)
     return DecimalToDouble(intDigits, fracDigits, exponent, negative);
 }
 
-double StrToFloat(std::string_view text, DecimalSeparator sep)
-{
+double StrToFloat(std::string_view text, DecimalSeparator sep) {
     const ParseResult r = ParseNumber(text, sep);
     switch (r.status) {
-    case ParseStatus::Ok:
-        return r.value;
-    case ParseStatus::Overflow:
-        throw EOverflow();
-    case ParseStatus::Invalid:
-        break;
+    case ParseStatus::Ok: return r.value;
+    case ParseStatus::Overflow: throw EOverflow();
+    case ParseStatus::Invalid: break;
     }
     throw EConvertError::ForText(text);
 }
@@ -298,8 +266,7 @@ struct Decimal18 {
     int exponent;
 };
 
-Decimal18 ToDecimal18(double magnitude)
-{
+Decimal18 ToDecimal18(double magnitude) {
     // "d.ddddddddddddddddde+XX"
     char buffer[40];
     const auto [end, ec] =
@@ -307,8 +274,7 @@ Decimal18 ToDecimal18(double magnitude)
     (void)ec;  // 40 bytes always suffice
     Decimal18 d{};
     d.digits[0] = buffer[0];
-    for (int k = 1; k < 18; ++k)
-        d.digits[k] = buffer[k + 1];
+    for (int k = 1; k < 18; ++k) d.digits[k] = buffer[k + 1];
     const char *e = buffer + 19;  // the 'e'
     int exponent = 0;
     std::from_chars(e + 2, end, exponent);
@@ -318,8 +284,7 @@ Decimal18 ToDecimal18(double magnitude)
 
 // Adds one unit in the last place of a digit string; returns true when the
 // carry runs out of the front ("999" -> "000", true).
-bool IncrementDigits(char *digits, int count)
-{
+bool IncrementDigits(char *digits, int count) {
     for (int k = count - 1; k >= 0; --k) {
         if (digits[k] != '9') {
             ++digits[k];
@@ -336,10 +301,8 @@ bool IncrementDigits(char *digits, int count)
 // 10^17 <= q < 10^18, rounded ties to even like ToDecimal18.
 __extension__ typedef unsigned __int128 UInt128;
 
-bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
-{
-    if (!(magnitude >= 0.001 && magnitude < 1e17))
-        return false;
+bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k) {
+    if (!(magnitude >= 0.001 && magnitude < 1e17)) return false;
     uint64_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
     const int biased = static_cast<int>(bits >> 52);
@@ -368,8 +331,7 @@ bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
             continue;
         }
         q = static_cast<uint64_t>(quotient);
-        if (remainder > half || (remainder == half && half != 0 && (q & 1)))
-            ++q;
+        if (remainder > half || (remainder == half && half != 0 && (q & 1))) ++q;
         if (q == Pow10[18]) {  // 999...9.5 rounded up to the next power of ten
             q = Pow10[17];
             --k;
@@ -386,15 +348,13 @@ bool ToDecimal18Fast(double magnitude, uint64_t &q, int &k)
 // a half unit of the last place: then it returns false and the caller takes
 // the full path. Valid for 10^-(decimals+1) <= magnitude < 10^(17-decimals),
 // where the half unit itself has at most 18 significant digits.
-inline bool RoundQuick(double magnitude, int decimals, uint64_t &units)
-{
+inline bool RoundQuick(double magnitude, int decimals, uint64_t &units) {
     uint64_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
     const int biased = static_cast<int>(bits >> 52);
     const int s = 1075 - biased;  // magnitude = m * 2^-s
     // Whole numbers from 2^53 on, and subnormals, take the full path.
-    if (s <= 0 || s >= 128 || biased == 0)
-        return false;
+    if (s <= 0 || s >= 128 || biased == 0) return false;
     const uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
     const UInt128 n = UInt128{m} * Pow10[decimals];
     const UInt128 q = n >> s;
@@ -410,29 +370,24 @@ inline bool RoundQuick(double magnitude, int decimals, uint64_t &units)
     // its 18th digit, n * 10^-17 / 2 in units of 2^-s here, below
     // (n >> 57) + 1 since 2 * 10^17 > 2^57. Closer to the half unit than
     // that, it might reach it.
-    if (half - r <= (n >> 57) + 2)
-        return false;
+    if (half - r <= (n >> 57) + 2) return false;
     units = static_cast<uint64_t>(q);
     return true;
 }
 
-char *Append(char *out, std::string_view text)
-{
-    for (char c : text)
-        *out++ = c;
+char *Append(char *out, std::string_view text) {
+    for (char c : text) *out++ = c;
     return out;
 }
 
 // `units` * 10^-places written "0.##"-style: trailing fraction zeros and a
 // bare separator dropped, "0" without sign for zero.
-char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSeparator sep)
-{
+char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSeparator sep) {
     if (units == 0) {
         *out++ = '0';
         return out;
     }
-    if (negative)
-        *out++ = '-';
+    if (negative) *out++ = '-';
     while (places > 0 && units % 10 == 0) {
         units /= 10;
         --places;
@@ -454,55 +409,46 @@ char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSe
 
 // "0.##" from the hundredths of the magnitude: WriteUnits with two places,
 // with constant divisors for the common case.
-char *WriteHundredths(char *out, bool negative, uint64_t hundredths, DecimalSeparator sep)
-{
+char *WriteHundredths(char *out, bool negative, uint64_t hundredths, DecimalSeparator sep) {
     if (hundredths == 0) {
         *out++ = '0';
         return out;
     }
-    if (negative)
-        *out++ = '-';
+    if (negative) *out++ = '-';
     out = std::to_chars(out, out + 20, hundredths / 100).ptr;
     const unsigned fraction = static_cast<unsigned>(hundredths % 100);
     if (fraction != 0) {
         out = Append(out, sep.Text());
         *out++ = static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0)
-            *out++ = static_cast<char>('0' + fraction % 10);
+        if (fraction % 10 != 0) *out++ = static_cast<char>('0' + fraction % 10);
     }
     return out;
 }
 
-char *WriteScientific(char *out, bool negative, const Decimal18 &d, DecimalSeparator sep)
-{
+char *WriteScientific(char *out, bool negative, const Decimal18 &d, DecimalSeparator sep) {
     // 15 significant digits, rounded by the first dropped digit alone.
     constexpr int Kept = 15;
     char digits[Kept];
-    for (int k = 0; k < Kept; ++k)
-        digits[k] = d.digits[k];
+    for (int k = 0; k < Kept; ++k) digits[k] = d.digits[k];
     int exponent = d.exponent;
     if (d.digits[Kept] >= '5' && IncrementDigits(digits, Kept)) {
         digits[0] = '1';
         ++exponent;
     }
     int count = Kept;
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-    if (negative)
-        *out++ = '-';
+    while (count > 1 && digits[count - 1] == '0') --count;
+    if (negative) *out++ = '-';
     *out++ = digits[0];
     if (count > 1) {
         out = Append(out, sep.Text());
-        for (int k = 1; k < count; ++k)
-            *out++ = digits[k];
+        for (int k = 1; k < count; ++k) *out++ = digits[k];
     }
     *out++ = 'E';
     return std::to_chars(out, out + 8, exponent).ptr;
 }
 
 // RoundToDecimals, inlined into the writers.
-inline RoundedDecimal RoundDecimals(double magnitude, int decimals)
-{
+inline RoundedDecimal RoundDecimals(double magnitude, int decimals) {
     uint64_t q;
     if (magnitude < ExactPowerOfTen(17 - decimals) && RoundQuick(magnitude, decimals, q))
         return {q, decimals};
@@ -510,37 +456,30 @@ inline RoundedDecimal RoundDecimals(double magnitude, int decimals)
     if (!ToDecimal18Fast(magnitude, q, k)) {
         const Decimal18 d = ToDecimal18(magnitude);
         q = 0;
-        for (char c : d.digits)
-            q = q * 10 + static_cast<uint64_t>(c - '0');
+        for (char c : d.digits) q = q * 10 + static_cast<uint64_t>(c - '0');
         k = 17 - d.exponent;  // >= 0 below 1e18
     }
     // q * 10^-k holds the 18 significant digits.
-    if (k <= decimals)
-        return {q, k};  // nothing to round away
+    if (k <= decimals) return {q, k};      // nothing to round away
     const int dropped = k - decimals - 1;  // digits below the first dropped one
     // q < 10^18: dividing by 10^19 or more leaves nothing.
     const uint64_t tenths = dropped <= 19 ? q / Pow10[dropped] : 0;
     return {tenths / 10 + (tenths % 10 >= 5 ? 1 : 0), decimals};
 }
 
-} // namespace
+}  // namespace
 
-RoundedDecimal RoundToDecimals(double magnitude, int decimals)
-{
+RoundedDecimal RoundToDecimals(double magnitude, int decimals) {
     return RoundDecimals(magnitude, decimals);
 }
 
-char *FormatFixedTo(char *out, double x, int decimals, DecimalSeparator sep)
-{
-    if (std::isnan(x))
-        return Append(out, "NAN");
-    if (std::isinf(x))
-        return Append(out, "INF");
+char *FormatFixedTo(char *out, double x, int decimals, DecimalSeparator sep) {
+    if (std::isnan(x)) return Append(out, "NAN");
+    if (std::isinf(x)) return Append(out, "INF");
     decimals = std::clamp(decimals, 0, MaxDecimals);
     const bool negative = std::signbit(x);
     const double magnitude = std::fabs(x);
-    if (magnitude >= 1e18)
-        return WriteScientific(out, negative, ToDecimal18(magnitude), sep);
+    if (magnitude >= 1e18) return WriteScientific(out, negative, ToDecimal18(magnitude), sep);
     // Below 10^-(decimals+1) nothing can round up to half a unit of the last
     // place. The product only rounds upwards across 1 when the exact one is 1
     // or more, so the test never sends a value that shows digits here.
@@ -550,25 +489,20 @@ char *FormatFixedTo(char *out, double x, int decimals, DecimalSeparator sep)
     return WriteUnits(out, negative, r.units, r.places, sep);
 }
 
-std::string FormatFixed(double x, int decimals, DecimalSeparator sep)
-{
+std::string FormatFixed(double x, int decimals, DecimalSeparator sep) {
     char buffer[FormatFixedMaxSize];
     return std::string(buffer, FormatFixedTo(buffer, x, decimals, sep));
 }
 
-char *FormatFloatTo(char *out, double x, DecimalSeparator sep)
-{
+char *FormatFloatTo(char *out, double x, DecimalSeparator sep) {
     // FormatFixedTo(out, x, 2, sep) written out for two places, the width of
     // every default result: the same steps with constant divisors.
-    if (std::isnan(x))
-        return Append(out, "NAN");
-    if (std::isinf(x))
-        return Append(out, "INF");
+    if (std::isnan(x)) return Append(out, "NAN");
+    if (std::isinf(x)) return Append(out, "INF");
     const bool negative = std::signbit(x);
     const double magnitude = std::fabs(x);
     // Below 0.001 nothing can round up to 0.005.
-    if (magnitude < 0.001)
-        return WriteHundredths(out, negative, 0, sep);
+    if (magnitude < 0.001) return WriteHundredths(out, negative, 0, sep);
     uint64_t q;
     if (magnitude < 1e15 && RoundQuick(magnitude, 2, q))
         return WriteHundredths(out, negative, q, sep);
@@ -588,18 +522,14 @@ char *FormatFloatTo(char *out, double x, DecimalSeparator sep)
     return FormatFixedTo(out, x, 2, sep);
 }
 
-std::string FormatFloat(double x, DecimalSeparator sep)
-{
+std::string FormatFloat(double x, DecimalSeparator sep) {
     char buffer[FormatFloatMaxSize];
     return std::string(buffer, FormatFloatTo(buffer, x, sep));
 }
 
-std::string FormatShortest(double x, DecimalSeparator sep)
-{
-    if (std::isnan(x))
-        return "NAN";
-    if (std::isinf(x))
-        return x < 0 ? "-INF" : "INF";
+std::string FormatShortest(double x, DecimalSeparator sep) {
+    if (std::isnan(x)) return "NAN";
+    if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
     char buffer[40];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
     (void)ec;

@@ -51,8 +51,8 @@ inline double ExactPowerOfTen(int k) { return ExactPowersOfTen[k]; }
 // The nearest double to +-(intDigits "." fracDigits) * 10^exponent, with the
 // statuses of ParseNumber. The views hold ASCII digits only (either may be
 // empty); any number of them.
-ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits,
-                            int exponent, bool negative);
+ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits, int exponent,
+                            bool negative);
 
 // A magnitude (finite, 0 <= magnitude < 1e18) rounded by the written rule:
 // its decimal expansion taken to 18 significant digits (ties to even), then

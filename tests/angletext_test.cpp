@@ -25,13 +25,13 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // ---------------------------------------------------------------------------
 // FormatFixed
 
-TEST(FormatFixed, RoundingRuleForSeveralWidths)
-{
+TEST(FormatFixed, RoundingRuleForSeveralWidths) {
     struct Case {
         double value;
         int decimals;
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         // value                   N   expected
         {2.675,                    2,  "2.67"},                 // stored just below the half
@@ -73,15 +73,17 @@ TEST(FormatFixed, RoundingRuleForSeveralWidths)
         {0.125,                    -3, "0"},                    // below 0 taken as 0
         {0.3,                      40, "0.29999999999999999"},  // above 17 taken as 17
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(FormatFixed(c.value, c.decimals, Dot), c.expected)
             << "value " << c.value << " decimals " << c.decimals;
     EXPECT_EQ(FormatFixed(-3.94449, 4, Comma), "-3,9445");
-    EXPECT_EQ(FormatFixed(0.05, 3, Arabic), "0\xD9\xAB" "05");
+    EXPECT_EQ(FormatFixed(0.05, 3, Arabic),
+              "0\xD9\xAB"
+              "05");
 }
 
-TEST(FormatFixed, TwoDecimalsIsFormatFloat)
-{
+TEST(FormatFixed, TwoDecimalsIsFormatFloat) {
     // FormatFloat has its own quick path; it must stay FormatFixed(x, 2).
     std::mt19937_64 random(11);
     for (int i = 0; i < 200000; ++i) {
@@ -99,12 +101,12 @@ TEST(FormatFixed, TwoDecimalsIsFormatFloat)
 // ---------------------------------------------------------------------------
 // Decimal degrees
 
-TEST(Degrees, OneMultiplicationAndOneDivision)
-{
+TEST(Degrees, OneMultiplicationAndOneDivision) {
     struct Case {
         const char *text;
         double arcsec;
     };
+    // clang-format off
     const Case cases[] = {
         {"53.5",     192600},
         {"-0.25",    -900},
@@ -113,6 +115,7 @@ TEST(Degrees, OneMultiplicationAndOneDivision)
         {"-0",       -0.0},
         {"4.9e304",  4.9e304 * 3600},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const DecimalSeparator sep = std::strchr(c.text, ',') ? Comma : Dot;
         const ParseResult r = ParseDegrees(c.text, sep);
@@ -142,8 +145,7 @@ TEST(Degrees, OneMultiplicationAndOneDivision)
 // ---------------------------------------------------------------------------
 // Reading degrees, minutes and seconds
 
-TEST(ParseDms, AcceptedTexts)
-{
+TEST(ParseDms, AcceptedTexts) {
     struct Case {
         const char *text;
         DecimalSeparator sep;
@@ -151,6 +153,7 @@ TEST(ParseDms, AcceptedTexts)
         double arcsec;
     };
     const double d53 = 53 * 3600.0;
+    // clang-format off
     const Case cases[] = {
         // text                                   sep    axis value
         {"53d48'33.82\"N",                        Dot,   Lat, d53 + 48 * 60.0 + 33.82},
@@ -185,6 +188,7 @@ TEST(ParseDms, AcceptedTexts)
         {"53e",                                   Dot,   Lon, d53},
         {"53d48'33\xD9\xAB" "82\"N",                  Arabic, Lat, d53 + 48 * 60.0 + 33.82},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const DmsResult r = ParseDms(c.text, c.sep, c.axis);
         EXPECT_EQ(r.fault, DmsFault::None) << c.text;
@@ -192,8 +196,7 @@ TEST(ParseDms, AcceptedTexts)
     }
 }
 
-TEST(ParseDms, RefusedTexts)
-{
+TEST(ParseDms, RefusedTexts) {
     using F = DmsFault;
     struct Case {
         const char *text;
@@ -204,6 +207,7 @@ TEST(ParseDms, RefusedTexts)
     };
     const std::string hugeDegrees = "1" + std::string(305, '0') + "d";
     const std::string beyondDouble = std::string(400, '9');
+    // clang-format off
     const Case cases[] = {
         // text               sep    axis fault                   where
         {"",                  Dot,   Lat, F::Empty,               0},
@@ -253,6 +257,7 @@ TEST(ParseDms, RefusedTexts)
         {hugeDegrees.c_str(), Dot,   Lat, F::Overflow,            0},
         {beyondDouble.c_str(), Dot,  Lat, F::Overflow,            0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const DmsResult r = ParseDms(c.text, c.sep, c.axis);
         EXPECT_EQ(r.fault, c.fault) << c.text;
@@ -260,13 +265,13 @@ TEST(ParseDms, RefusedTexts)
     }
 }
 
-TEST(ReadDms, MessagesQuoteTheTextAndSayWhatIsWrong)
-{
+TEST(ReadDms, MessagesQuoteTheTextAndSayWhatIsWrong) {
     struct Case {
         const char *text;
         AngleAxis axis;
         const char *message;
     };
+    // clang-format off
     const Case cases[] = {
         {"53d61'30\"N", Lat, "'53d61'30\"N' is not a valid latitude: minutes must be below 60"},
         {"%s%n",        Lon, "'%s%n' is not a valid longitude: the degrees are missing"},
@@ -280,6 +285,7 @@ TEST(ReadDms, MessagesQuoteTheTextAndSayWhatIsWrong)
                              "mixed"},
         {"",            Lat, "'' is not a valid latitude: the text is empty"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         try {
             ReadDms(c.text, Dot, c.axis);
@@ -295,14 +301,14 @@ TEST(ReadDms, MessagesQuoteTheTextAndSayWhatIsWrong)
 // ---------------------------------------------------------------------------
 // Writing degrees, minutes and seconds
 
-TEST(FormatDms, LayoutRoundingAndHemispheres)
-{
+TEST(FormatDms, LayoutRoundingAndHemispheres) {
     struct Case {
         double arcsec;
         int decimals;
         AngleAxis axis;
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         // arc-seconds           N  axis expected
         {193716.5654,            4, Lat, "53d48'36.5654\"N"},
@@ -331,14 +337,14 @@ TEST(FormatDms, LayoutRoundingAndHemispheres)
         {NaN,                    4, Lat, "NAN"},
         {-Inf,                   4, Lat, "INF"},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(FormatDms(c.arcsec, c.decimals, c.axis, Dot), c.expected)
             << "value " << c.arcsec << " decimals " << c.decimals;
     EXPECT_EQ(FormatDms(193716.5654, 4, Lat, Comma), "53d48'36,5654\"N");
 }
 
-TEST(FormatDms, ReadsBackWithinHalfAUnit)
-{
+TEST(FormatDms, ReadsBackWithinHalfAUnit) {
     std::mt19937_64 random(5);
     for (int i = 0; i < 20000; ++i) {
         const double arcsec = (static_cast<double>(random() >> 11) * 0x1p-53 - 0.5) * 1296000;
@@ -350,9 +356,8 @@ TEST(FormatDms, ReadsBackWithinHalfAUnit)
         ASSERT_EQ(r.fault, DmsFault::None) << text;
         // Half a unit of the last place, plus the rounding of the sum read back.
         const double tolerance = 0.5 * std::pow(10.0, -decimals) + 1e-15 * std::fabs(arcsec);
-        EXPECT_LE(std::fabs(r.arcsec - arcsec), tolerance)
-            << text << " from " << arcsec;
+        EXPECT_LE(std::fabs(r.arcsec - arcsec), tolerance) << text << " from " << arcsec;
     }
 }
 
-} // namespace
+}  // namespace

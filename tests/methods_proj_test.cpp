@@ -21,22 +21,19 @@
 
 namespace {
 
-std::string Number(double v)
-{
+std::string Number(double v) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
     return buffer;
 }
 
-std::string Ellipsoid(const TEllipsoid &E)
-{
+std::string Ellipsoid(const TEllipsoid &E) {
     return " +a=" + Number(E.EquatorRadius) + " +rf=" + Number(E.InverseFlattening);
 }
 
 // PROJ's definition of the operation that takes points on A to B.
 std::string Definition(ShiftMethod method, const TEllipsoid &A, const TEllipsoid &B,
-                       const TGeocentricShift &s)
-{
+                       const TGeocentricShift &s) {
     const std::string shift = " +x=" + Number(s.dX) + " +y=" + Number(s.dY) + " +z=" + Number(s.dZ);
     if (method == ShiftMethod::Geocentric) {
         return "+proj=pipeline +step +proj=cart" + Ellipsoid(A) + " +step +proj=helmert" + shift +
@@ -52,19 +49,15 @@ std::string Definition(ShiftMethod method, const TEllipsoid &A, const TEllipsoid
 class Proj {
 public:
     explicit Proj(const std::string &definition)
-        : context_(proj_context_create()), operation_(proj_create(context_, definition.c_str()))
-    {
-    }
-    ~Proj()
-    {
+        : context_(proj_context_create()), operation_(proj_create(context_, definition.c_str())) {}
+    ~Proj() {
         proj_destroy(operation_);
         proj_context_destroy(context_);
     }
     Proj(const Proj &) = delete;
     Proj &operator=(const Proj &) = delete;
     bool Valid() const { return operation_ != nullptr; }
-    TGeodeticPoint Forward(const TGeodeticPoint &p) const
-    {
+    TGeodeticPoint Forward(const TGeodeticPoint &p) const {
         const PJ_COORD in = proj_coord(p.Lam * ArcSecToRad, p.Phi * ArcSecToRad, p.Height, 0);
         const PJ_COORD out = proj_trans(operation_, PJ_FWD, in);
         return {out.lpz.phi * RadToArcSec, out.lpz.lam * RadToArcSec, out.lpz.z};
@@ -81,8 +74,7 @@ const TEllipsoid Clarke1880{6378249.145, 293.465};
 
 // Latitudes within 89 degrees, so that PROJ's and our longitudes mean the
 // same thing; longitudes within (-180, 180) degrees, which PROJ keeps.
-std::vector<TGeodeticPoint> Points(double heightLo, double heightHi, unsigned seed)
-{
+std::vector<TGeodeticPoint> Points(double heightLo, double heightHi, unsigned seed) {
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> phi(-320400, 320400), lam(-647000, 647000),
         h(heightLo, heightHi);
@@ -113,6 +105,7 @@ struct Case {
 // at satellite heights (measured: 0.0017" and 0.16 m up to 10,000 km, where
 // methods_reference.py shows our way back within a few nanometres of the
 // exact answer), so there the comparison only guards against gross errors.
+// clang-format off
 const Case cases[] = {
     {"standard",             ShiftMethod::Standard,   false, International1924, Wgs84, {-87, -98, -121},     -10e3, 10e3, 1e-10, 1e-8},
     {"standard reverse",     ShiftMethod::Standard,   true,  International1924, Wgs84, {-87, -98, -121},     -10e3, 10e3, 1e-10, 1e-8},
@@ -122,14 +115,13 @@ const Case cases[] = {
     {"geocentric reverse",   ShiftMethod::Geocentric, true,  Wgs84, Clarke1880,        {-166, -15, 204},     -10e3, 10e3, 1e-7, 5e-6},
     {"geocentric satellite", ShiftMethod::Geocentric, false, International1924, Wgs84, {-87, -98, -121},     10e3,  1e7,  5e-3, 0.5},
 };
+// clang-format on
 
-TEST(MethodsAgainstProj, GeneratedPoints)
-{
+TEST(MethodsAgainstProj, GeneratedPoints) {
     for (const Case &c : cases) {
         TEllipsoid A = c.A, B = c.B;
         TGeocentricShift shift = c.shift;
-        if (c.inverse)
-            ReverseDirection(A, B, shift);
+        if (c.inverse) ReverseDirection(A, B, shift);
         // PROJ is given the exchanged parameters itself, not our reversal.
         const TGeocentricShift negated{-c.shift.dX, -c.shift.dY, -c.shift.dZ};
         const Proj proj(c.inverse ? Definition(c.method, c.B, c.A, negated)
@@ -139,8 +131,8 @@ TEST(MethodsAgainstProj, GeneratedPoints)
         for (const TGeodeticPoint &p : Points(c.heightLo, c.heightHi, 11)) {
             const TGeodeticPoint ours = ShiftPoint(c.method, A, B, shift, p);
             const TGeodeticPoint theirs = proj.Forward(p);
-            const double dAngle = std::max(std::fabs(ours.Phi - theirs.Phi),
-                                           std::fabs(ours.Lam - theirs.Lam));
+            const double dAngle =
+                std::max(std::fabs(ours.Phi - theirs.Phi), std::fabs(ours.Lam - theirs.Lam));
             const double dHeight = std::fabs(ours.Height - theirs.Height);
             worstAngle = std::max(worstAngle, dAngle);
             worstHeight = std::max(worstHeight, dHeight);
@@ -154,4 +146,4 @@ TEST(MethodsAgainstProj, GeneratedPoints)
     }
 }
 
-} // namespace
+}  // namespace

@@ -20,10 +20,8 @@ const double big = 1.7e308;  // two of them overflow
 const ShiftMethod allMethods[] = {ShiftMethod::Standard, ShiftMethod::Abridged,
                                   ShiftMethod::Geocentric};
 
-const char *Name(ShiftMethod m)
-{
-    if (m == ShiftMethod::Standard)
-        return "standard";
+const char *Name(ShiftMethod m) {
+    if (m == ShiftMethod::Standard) return "standard";
     return m == ShiftMethod::Abridged ? "abridged" : "geocentric";
 }
 
@@ -33,8 +31,7 @@ const char *Name(ShiftMethod m)
 //   standard 53d48'36.565"N 2d07'51.477"E 28.02 m
 //   abridged 53d48'36.563"N 2d07'51.477"E 28.09 m
 // The exact geocentric translation lies within millimetres of the first.
-TEST(ShiftPoint, EpsgWorkedExample)
-{
+TEST(ShiftPoint, EpsgWorkedExample) {
     const TGeocentricShift shift{84.87, 96.49, 116.95};
     const TGeodeticPoint p{53 * 3600 + 48 * 60 + 33.82, 2 * 3600 + 7 * 60 + 46.38, 73.0};
     struct Case {
@@ -58,8 +55,7 @@ TEST(ShiftPoint, EpsgWorkedExample)
     }
 }
 
-TEST(ShiftPoint, StandardIsTransformPointToTheBit)
-{
+TEST(ShiftPoint, StandardIsTransformPointToTheBit) {
     const TGeodeticPoint points[] = {
         {187200, 18000, 0}, {-300000.5, 600000.25, 8000}, {0, 0, -6000}};
     for (const TGeodeticPoint &p : points) {
@@ -72,8 +68,7 @@ TEST(ShiftPoint, StandardIsTransformPointToTheBit)
     }
 }
 
-TEST(ReverseDirection, ExchangesEllipsoidsAndNegatesTheShift)
-{
+TEST(ReverseDirection, ExchangesEllipsoidsAndNegatesTheShift) {
     TEllipsoid A = International1924, B = Wgs84;
     TGeocentricShift s = Ed50ToWgs84;
     ReverseDirection(A, B, s);
@@ -90,13 +85,13 @@ TEST(ReverseDirection, ExchangesEllipsoidsAndNegatesTheShift)
 // return to the start to the precision of the coordinates, at any height;
 // the Molodensky methods are approximations whose round trip stays within
 // a centimetre or two at terrestrial heights.
-TEST(ReverseDirection, RoundTrip)
-{
+TEST(ReverseDirection, RoundTrip) {
     struct Case {
         ShiftMethod method;
         TGeodeticPoint point;
         double tolerance;  // meters, as the distance on ellipsoid A
     };
+    // clang-format off
     const Case cases[] = {
         {ShiftMethod::Geocentric, {193713.82, 7666.38, 73.0},        1e-8},
         {ShiftMethod::Geocentric, {-323999.0, 647999.0, -10000},     1e-8},
@@ -105,6 +100,7 @@ TEST(ReverseDirection, RoundTrip)
         {ShiftMethod::Standard,   {193713.82, 7666.38, 73.0},        0.02},
         {ShiftMethod::Abridged,   {193713.82, 7666.38, 73.0},        0.02},
     };
+    // clang-format on
     for (const Case &c : cases) {
         TEllipsoid A = International1924, B = Wgs84;
         TGeocentricShift s = Ed50ToWgs84;
@@ -120,13 +116,13 @@ TEST(ReverseDirection, RoundTrip)
 
 // The conversions both ways on ellipsoids of every kind the formulas allow:
 // there and back lands on the start.
-TEST(CartesianToGeodetic, InvertsGeodeticToCartesian)
-{
+TEST(CartesianToGeodetic, InvertsGeodeticToCartesian) {
     struct Case {
         const char *what;
         TEllipsoid E;
         TGeodeticPoint point;
     };
+    // clang-format off
     const Case cases[] = {
         {"earth, surface",        Wgs84,               {193713.82, 7666.38, 73.0}},
         {"earth, deep",           Wgs84,               {-200000, -600000, -10000}},
@@ -138,6 +134,7 @@ TEST(CartesianToGeodetic, InvertsGeodeticToCartesian)
         {"prolate, near the axis",{6378137, -298},     {323999.9, 0, 500}},
         {"very flat",             {6378137, 1.5},      {100000, 200000, 500}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const TCartesian xyz = GeodeticToCartesian(c.E, c.point);
         const TGeodeticPoint back = CartesianToGeodetic(c.E, xyz);
@@ -149,8 +146,7 @@ TEST(CartesianToGeodetic, InvertsGeodeticToCartesian)
 }
 
 // Where the answer is not unique, the defined one.
-TEST(CartesianToGeodetic, DefinedResults)
-{
+TEST(CartesianToGeodetic, DefinedResults) {
     const double bWgs84 = Wgs84.EquatorRadius * (1 - 1 / Wgs84.InverseFlattening);
     struct Case {
         const char *what;
@@ -159,6 +155,7 @@ TEST(CartesianToGeodetic, DefinedResults)
         TGeodeticPoint expected;
         double heightTolerance;
     };
+    // clang-format off
     const Case cases[] = {
         {"centre: the north pole, -b",   Wgs84,               {0, 0, 0},             {324000, 0, -bWgs84},   1e-8},
         {"centre of a sphere",           {6371000, inf},      {0, 0, 0},             {324000, 0, -6371000},  0},
@@ -169,6 +166,7 @@ TEST(CartesianToGeodetic, DefinedResults)
         {"west on the equator",          Wgs84,               {-6378147, 0, 0},      {0, 648000, 10},        1e-8},
         {"far: geocentric, distance",    Wgs84,               {0, 1e30, 1e30},       {162000, 324000, std::sqrt(2.0) * 1e30}, 1e15},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const TGeodeticPoint r = CartesianToGeodetic(c.E, c.xyz);
         EXPECT_NEAR(r.Phi, c.expected.Phi, 1e-9) << c.what;
@@ -182,8 +180,7 @@ TEST(CartesianToGeodetic, DefinedResults)
 // abridged one give a huge finite longitude and a latitude past 90 degrees,
 // a place off by up to the horizontal shift. The geocentric method gives
 // the shifted point exactly, with its own longitude.
-TEST(ShiftPoint, Pole)
-{
+TEST(ShiftPoint, Pole) {
     for (const double phi : {324000.0, -324000.0}) {
         const TGeodeticPoint p{phi, 36000, 50};
         const TGeodeticPoint exact =
@@ -208,8 +205,7 @@ TEST(ShiftPoint, Pole)
     }
 }
 
-TEST(ShiftPoint, GeocentricCentreOfTheEarthIsTheNorthPoleBelowIt)
-{
+TEST(ShiftPoint, GeocentricCentreOfTheEarthIsTheNorthPoleBelowIt) {
     // Height -N on the equator is the centre of A; with no shift and B = A
     // it stays there.
     const TGeodeticPoint centre{0, 1296000.5, -Wgs84.EquatorRadius};
@@ -219,16 +215,17 @@ TEST(ShiftPoint, GeocentricCentreOfTheEarthIsTheNorthPoleBelowIt)
     EXPECT_NEAR(r.Height, -Wgs84.EquatorRadius * (1 - 1 / Wgs84.InverseFlattening), 1e-8);
 }
 
-TEST(ShiftPoint, GeocentricLongitudeKeepsTheInputTurn)
-{
+TEST(ShiftPoint, GeocentricLongitudeKeepsTheInputTurn) {
     struct Case {
         double lam;      // input longitude, arc-seconds
         double turnLam;  // where the result must be within a few arc-seconds
     };
+    // clang-format off
     const Case cases[] = {
         {647999.0, 648000},  {-647999.0, -648000}, {1292400, 1292400}, {-1300000, -1300000},
         {2 * 1296000 + 10, 2 * 1296000 + 10},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const TGeodeticPoint r = ShiftPoint(ShiftMethod::Geocentric, International1924, Wgs84,
                                             Ed50ToWgs84, {180000, c.lam, 0});
@@ -239,8 +236,7 @@ TEST(ShiftPoint, GeocentricLongitudeKeepsTheInputTurn)
 enum class Fault { None, ZeroDivide, Overflow, InvalidOp };
 
 Fault FaultOf(ShiftMethod m, const TEllipsoid &A, const TEllipsoid &B, const TGeocentricShift &s,
-              const TGeodeticPoint &p)
-{
+              const TGeodeticPoint &p) {
     try {
         ShiftPoint(m, A, B, s, p);
     } catch (const EZeroDivide &) {
@@ -255,8 +251,7 @@ Fault FaultOf(ShiftMethod m, const TEllipsoid &A, const TEllipsoid &B, const TGe
 
 // The faults of the new methods, each the first in evaluation order. The
 // messages are the fixed ones of the exception classes.
-TEST(ShiftPoint, Faults)
-{
+TEST(ShiftPoint, Faults) {
     const TEllipsoid zeroInvF{6378137, 0};
     const TEllipsoid invFOne{6378137, 1};
     struct Case {
@@ -267,6 +262,7 @@ TEST(ShiftPoint, Faults)
         TGeodeticPoint point;
         Fault expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"abridged: A 1/f = 0",               ShiftMethod::Abridged,   zeroInvF, Wgs84,    {0, 0, 0},       {0, 0, 0},         Fault::ZeroDivide},
         {"abridged: B 1/f = 0",               ShiftMethod::Abridged,   Wgs84,    zeroInvF, {0, 0, 0},       {0, 0, 0},         Fault::ZeroDivide},
@@ -289,20 +285,21 @@ TEST(ShiftPoint, Faults)
         {"standard: B radius beyond range",   ShiftMethod::Standard,   Wgs84,    {-1e308, 298}, {0, 0, 0},  {0, 0, 0},         Fault::Overflow},
         {"abridged: the same, no fault",      ShiftMethod::Abridged,   Wgs84,    {-1e308, 298}, {0, 0, 0},  {0, 0, 0},         Fault::None},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(FaultOf(c.method, c.A, c.B, c.shift, c.point), c.expected) << c.what;
 }
 
 // NaN inputs and angles of 2^53 radians or more: NaN results, no fault,
 // for every method, even where a division by zero would follow.
-TEST(ShiftPoint, NaNsAreSilent)
-{
+TEST(ShiftPoint, NaNsAreSilent) {
     const double huge = 0x1p53 * RadToArcSec * (1 + 1e-15);
     struct Case {
         const char *what;
         TGeocentricShift shift;
         TGeodeticPoint point;
     };
+    // clang-format off
     const Case cases[] = {
         {"NaN shift",          {nan, 0, 0}, {0, 0, 0}},
         {"NaN latitude",       {0, 0, 0},   {nan, 0, 0}},
@@ -310,6 +307,7 @@ TEST(ShiftPoint, NaNsAreSilent)
         {"huge latitude",      {0, 0, 0},   {huge, 0, 0}},
         {"huge longitude",     {0, 0, 0},   {0, -huge, -6378137}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         for (ShiftMethod m : allMethods) {
             TGeodeticPoint r;
@@ -321,8 +319,7 @@ TEST(ShiftPoint, NaNsAreSilent)
     }
 }
 
-TEST(CartesianDistance, MeasuresInMeters)
-{
+TEST(CartesianDistance, MeasuresInMeters) {
     const TGeodeticPoint p{193713.82, 7666.38, 73.0};
     EXPECT_EQ(CartesianDistance(Wgs84, p, p), 0);
     EXPECT_NEAR(CartesianDistance(Wgs84, p, {p.Phi, p.Lam, p.Height + 1}), 1, 1e-9);
@@ -333,4 +330,4 @@ TEST(CartesianDistance, MeasuresInMeters)
     EXPECT_THROW(CartesianDistance({6378137, 0}, p, p), EZeroDivide);
 }
 
-} // namespace
+}  // namespace

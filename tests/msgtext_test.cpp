@@ -10,24 +10,23 @@
 
 namespace {
 
-std::string Visible(const std::string &bytes)
-{
+std::string Visible(const std::string &bytes) {
     std::string out;
     for (const unsigned char c : bytes) {
         static const char hex[] = "0123456789abcdef";
         out += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c))
-                                      : std::string("<") + hex[c >> 4] + hex[c & 15] + ">";
+                                     : std::string("<") + hex[c >> 4] + hex[c & 15] + ">";
     }
     return out;
 }
 
-TEST(DecodeUtf8, WellFormedSequencesOnly)
-{
+TEST(DecodeUtf8, WellFormedSequencesOnly) {
     struct Case {
         std::string text;
         char32_t code;
         std::size_t length;
     };
+    // clang-format off
     const Case cases[] = {
         {"",                      0,        0},
         {"a",                     'a',      1},
@@ -53,6 +52,7 @@ TEST(DecodeUtf8, WellFormedSequencesOnly)
         {"\xE2\x80",              0,        0},   // truncated
         {"\xE2\x28\xA1",          0,        0},   // not a continuation
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Utf8Char ch = DecodeUtf8(c.text);
         EXPECT_EQ(ch.length, c.length) << Visible(c.text);
@@ -63,14 +63,14 @@ TEST(DecodeUtf8, WellFormedSequencesOnly)
     }
 }
 
-TEST(MessageQuote, EscapesWhatATerminalWouldActOnAndCutsLongTexts)
-{
+TEST(MessageQuote, EscapesWhatATerminalWouldActOnAndCutsLongTexts) {
     const std::string forty(40, '7');
     struct Case {
         std::string text;
         std::size_t maxChars;
         std::string expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"",                               40,  ""},
         {"1,5 %s%n it's",                  40,  "1,5 %s%n it's"},
@@ -89,14 +89,14 @@ TEST(MessageQuote, EscapesWhatATerminalWouldActOnAndCutsLongTexts)
         {"\xC3\xA9\xC3\xA9\xC3\xA9",       2,   "\xC3\xA9\xC3\xA9..."},         // never cuts inside a character
         {std::string(100, 'n'),            std::string::npos, std::string(100, 'n')},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(MessageQuote(c.text, c.maxChars), c.expected) << Visible(c.text);
 }
 
 // The window's message keeps the whole text (NUL bytes included); the one
 // for a terminal is built from the same failure, shortened and escaped.
-TEST(MessageForLog, WindowKeepsTheWholeTextTerminalGetsASafeOne)
-{
+TEST(MessageForLog, WindowKeepsTheWholeTextTerminalGetsASafeOne) {
     const std::string text = std::string("1.\0\x1b[2J", 7) + std::string(100, '5');
     try {
         StrToFloat(text, DecimalSeparator());
@@ -104,9 +104,8 @@ TEST(MessageForLog, WindowKeepsTheWholeTextTerminalGetsASafeOne)
     } catch (const EConvertError &e) {
         EXPECT_EQ(e.Message(), "'" + text + "' is not a valid floating point value");
         EXPECT_EQ(e.Text(), text);
-        EXPECT_EQ(MessageForLog(e),
-                  "'1.\\x00\\x1b[2J" + std::string(33, '5') +
-                      "...' is not a valid floating point value");
+        EXPECT_EQ(MessageForLog(e), "'1.\\x00\\x1b[2J" + std::string(33, '5') +
+                                        "...' is not a valid floating point value");
     }
     EXPECT_EQ(MessageForLog(EOverflow()), "Floating point overflow");
     EXPECT_EQ(MessageForLog(EConvertError("plain message")), "plain message");

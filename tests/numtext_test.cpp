@@ -17,8 +17,7 @@ namespace {
 const DecimalSeparator Dot;
 const DecimalSeparator Comma = *DecimalSeparator::FromText(",");
 
-TEST(ParseNumber, AcceptedAndRejectedTexts)
-{
+TEST(ParseNumber, AcceptedAndRejectedTexts) {
     constexpr auto Ok = ParseStatus::Ok;
     constexpr auto Bad = ParseStatus::Invalid;
     constexpr auto Over = ParseStatus::Overflow;
@@ -28,6 +27,7 @@ TEST(ParseNumber, AcceptedAndRejectedTexts)
         ParseStatus status;
         double value;  // compared only for Ok
     };
+    // clang-format off
     const Case cases[] = {
         // text                    sep  status value
         {" 12 ",                   ".", Ok,   12},
@@ -90,6 +90,7 @@ TEST(ParseNumber, AcceptedAndRejectedTexts)
         {"9007199254740993",       ".", Ok,   9007199254740992},  // a tie, to even
         {" 2,5e1 ",                ",", Ok,   25},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const DecimalSeparator sep = *DecimalSeparator::FromText(c.sep);
         const ParseResult r = ParseNumber(c.text, sep);
@@ -101,10 +102,10 @@ TEST(ParseNumber, AcceptedAndRejectedTexts)
     }
 }
 
-TEST(ParseNumber, RoundsCorrectlyAndReadsLongTexts)
-{
+TEST(ParseNumber, RoundsCorrectlyAndReadsLongTexts) {
     // Halfway between 1 and the next double, and a hair above it.
-    EXPECT_EQ(ParseNumber("1.00000000000000011102230246251565404236316680908203125", Dot).value, 1.0);
+    EXPECT_EQ(ParseNumber("1.00000000000000011102230246251565404236316680908203125", Dot).value,
+              1.0);
     EXPECT_EQ(ParseNumber("1.000000000000000111022302462515654042363166809082031251", Dot).value,
               1.0000000000000002);
     // Thousands of digits, before and after the separator.
@@ -115,17 +116,21 @@ TEST(ParseNumber, RoundsCorrectlyAndReadsLongTexts)
     EXPECT_EQ(ParseNumber("1" + std::string(400, '0'), Dot).status, ParseStatus::Overflow);
 }
 
-TEST(ParseNumber, MultiByteSeparator)
-{
+TEST(ParseNumber, MultiByteSeparator) {
     const DecimalSeparator arabic = *DecimalSeparator::FromText("\xD9\xAB");  // U+066B
-    EXPECT_EQ(ParseNumber("2\xD9\xAB" "5", arabic).value, 2.5);
+    EXPECT_EQ(ParseNumber("2\xD9\xAB"
+                          "5",
+                          arabic)
+                  .value,
+              2.5);
     EXPECT_EQ(ParseNumber("2.5", arabic).status, ParseStatus::Invalid);
     EXPECT_EQ(ParseNumber("2\xD9", arabic).status, ParseStatus::Invalid);
-    EXPECT_EQ(FormatFloat(2.5, arabic), "2\xD9\xAB" "5");
+    EXPECT_EQ(FormatFloat(2.5, arabic),
+              "2\xD9\xAB"
+              "5");
 }
 
-TEST(StrToFloat, FailuresCarryTheTextAsData)
-{
+TEST(StrToFloat, FailuresCarryTheTextAsData) {
     try {
         StrToFloat(" %s%n 1,5 ", Dot);
         FAIL() << "no exception";
@@ -142,12 +147,12 @@ TEST(StrToFloat, FailuresCarryTheTextAsData)
     EXPECT_EQ(StrToFloat("1,25", Comma), 1.25);
 }
 
-TEST(DecimalSeparator, FromText)
-{
+TEST(DecimalSeparator, FromText) {
     struct Case {
         const char *text;
         bool accepted;
     };
+    // clang-format off
     const Case cases[] = {
         {".", true}, {",", true}, {"\xD9\xAB", true}, {"'", true}, {"\xE2\x82\xAC", true},  // U+066B, euro
         {"\xF0\x9F\x98\x80", true},                                                       // U+1F600
@@ -162,8 +167,10 @@ TEST(DecimalSeparator, FromText)
         {"\xD9", false}, {"\xFF", false}, {"\x80", false}, {"\xED\xA0\x80", false}, {"\xE0\x80\xAE", false},
         {"\xC0\xAE", false}, {"\xF4\x90\x80\x80", false}, {"\xD9\xAB\xD9\xAB", false},
     };
+    // clang-format on
     for (const Case &c : cases)
-        EXPECT_EQ(DecimalSeparator::FromText(c.text).has_value(), c.accepted) << "\"" << c.text << "\"";
+        EXPECT_EQ(DecimalSeparator::FromText(c.text).has_value(), c.accepted)
+            << "\"" << c.text << "\"";
     EXPECT_EQ(DecimalSeparator::FromText(std::string_view("\0", 1)).has_value(), false);
     EXPECT_EQ(DecimalSeparator::FromLocaleText("").Text(), ".");
     EXPECT_EQ(DecimalSeparator::FromLocaleText(",").Text(), ",");
@@ -172,12 +179,12 @@ TEST(DecimalSeparator, FromText)
 
 // The C library's rule: a locale that is not installed leaves every
 // category at "C", also when LC_NUMERIC alone names an installed one.
-TEST(DecimalSeparator, FromLocaleFollowsTheCLibrary)
-{
+TEST(DecimalSeparator, FromLocaleFollowsTheCLibrary) {
     struct Case {
         const char *lcAll, *lcNumeric, *lang;
         const char *separator;
     };
+    // clang-format off
     const Case cases[] = {
         {"de_DE.UTF-8", nullptr,       nullptr,       ","},
         {nullptr,       "de_DE.UTF-8", "C",           ","},
@@ -187,6 +194,7 @@ TEST(DecimalSeparator, FromLocaleFollowsTheCLibrary)
         {"C",           "de_DE.UTF-8", nullptr,       "."},
         {nullptr,       nullptr,       nullptr,       "."},
     };
+    // clang-format on
     const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
     if (german == static_cast<locale_t>(nullptr))
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
@@ -198,8 +206,8 @@ TEST(DecimalSeparator, FromLocaleFollowsTheCLibrary)
     }
     // The three the cases set, then the other categories, kept unset so
     // the caller's environment cannot decide a case.
-    const char *const names[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LC_CTYPE", "LC_COLLATE",
-                                 "LC_MONETARY", "LC_MESSAGES", "LC_TIME"};
+    const char *const names[] = {"LC_ALL",     "LC_NUMERIC",  "LANG",        "LC_CTYPE",
+                                 "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_TIME"};
     constexpr int count = sizeof names / sizeof names[0];
     std::string saved[count];
     bool had[count];
@@ -217,7 +225,8 @@ TEST(DecimalSeparator, FromLocaleFollowsTheCLibrary)
                 unsetenv(names[i]);
         }
         EXPECT_EQ(DecimalSeparatorFromLocale().Text(), c.separator)
-            << "LC_ALL=" << (c.lcAll ? c.lcAll : "-") << " LC_NUMERIC=" << (c.lcNumeric ? c.lcNumeric : "-")
+            << "LC_ALL=" << (c.lcAll ? c.lcAll : "-")
+            << " LC_NUMERIC=" << (c.lcNumeric ? c.lcNumeric : "-")
             << " LANG=" << (c.lang ? c.lang : "-");
     }
     for (int i = 0; i < count; ++i) {
@@ -228,12 +237,12 @@ TEST(DecimalSeparator, FromLocaleFollowsTheCLibrary)
     }
 }
 
-TEST(FormatFloat, TwoDecimalPattern)
-{
+TEST(FormatFloat, TwoDecimalPattern) {
     struct Case {
         double value;
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         // value                      expected
         {251,                         "251"},
@@ -271,19 +280,18 @@ TEST(FormatFloat, TwoDecimalPattern)
         {std::numeric_limits<double>::infinity(),  "INF"},
         {-std::numeric_limits<double>::infinity(), "INF"},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(FormatFloat(c.value, Dot), c.expected) << "value " << c.value;
 }
 
-TEST(FormatFloat, CommaSeparator)
-{
+TEST(FormatFloat, CommaSeparator) {
     EXPECT_EQ(FormatFloat(-3.944, Comma), "-3,94");
     EXPECT_EQ(FormatFloat(1.5e20, Comma), "1,5E20");
     EXPECT_EQ(FormatFloat(251, Comma), "251");
 }
 
-TEST(FormatShortest, ReadsBackToTheSameDouble)
-{
+TEST(FormatShortest, ReadsBackToTheSameDouble) {
     const double values[] = {0.1, -2.675, 1e300, 5e-324, 187197.73123456789, 6378388.0, -0.0, 1e22};
     for (const DecimalSeparator &sep : {Dot, Comma}) {
         for (double v : values) {
@@ -297,12 +305,12 @@ TEST(FormatShortest, ReadsBackToTheSameDouble)
     EXPECT_EQ(FormatShortest(std::numeric_limits<double>::quiet_NaN(), Dot), "NAN");
 }
 
-TEST(ErrorBoxText, PeriodRule)
-{
+TEST(ErrorBoxText, PeriodRule) {
     struct Case {
         const char *message;
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"Floating point overflow", "Floating point overflow."},
         {"ends in digit 7",         "ends in digit 7."},
@@ -317,8 +325,9 @@ TEST(ErrorBoxText, PeriodRule)
         {"ends in \xC3\xA9",        "ends in \xC3\xA9."},
         {"",                        ""},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(ErrorBoxText(c.message), c.expected) << "message \"" << c.message << "\"";
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,8 @@ TAboutfrm::TAboutfrm(QWidget *parent) : TForm(parent) {
     SetDialog(true);
     // What a screen reader reads out when the box opens: its texts, in the
     // order they stand.
-    setAccessibleDescription(QStringList{ui.Label1->text(), ui.Label2->text(), ui.Label3->text(),
-                                         ui.Label4->text()}
-                                 .join(QStringLiteral(", ")));
+    setAccessibleDescription(
+        QStringList{ui.Label1->text(), ui.Label2->text(), ui.Label3->text(), ui.Label4->text()}
+            .join(QStringLiteral(", ")));
     ui.BitBtn1->setFocus(Qt::OtherFocusReason);
 }

@@ -30,6 +30,7 @@ void TForm1::changeEvent(QEvent *event) {
 }
 
 void TForm1::BitBtn1Click() {
+    // clang-format off
     const std::string texts[] = {
         ui.Edit7->text().toStdString(),  ui.Edit8->text().toStdString(),
         ui.Edit19->text().toStdString(), ui.Edit20->text().toStdString(),
@@ -37,6 +38,7 @@ void TForm1::BitBtn1Click() {
         ui.Edit3->text().toStdString(),  ui.Edit4->text().toStdString(),
         ui.Edit5->text().toStdString(),  ui.Edit6->text().toStdString(),
     };
+    // clang-format on
     const CalculateInput in{texts[0], texts[1], texts[2], texts[3], texts[4],
                             texts[5], texts[6], texts[7], texts[8], texts[9]};
     const CalculateOutput out = Calculate(in, separator_);
@@ -45,6 +47,4 @@ void TForm1::BitBtn1Click() {
     ui.Edit23->setText(QString::fromStdString(out.Edit23));
 }
 
-void TForm1::BitBtn3Click() {
-    Aboutfrm->ShowModal();
-}
+void TForm1::BitBtn3Click() { Aboutfrm->ShowModal(); }

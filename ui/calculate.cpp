@@ -2,8 +2,7 @@
 
 #include "pipeline.h"
 
-CalculateOutput Calculate(const CalculateInput &in, DecimalSeparator sep)
-{
+CalculateOutput Calculate(const CalculateInput &in, DecimalSeparator sep) {
     // The window's reading order: both ellipsoids, the point, then the shift.
     ParameterTexts texts;
     texts.BRadius = in.Edit7;

@@ -5,18 +5,15 @@ namespace {
 // Each conversion is its own statement, so the first bad text in reading
 // order is the one reported, and `failed` names it.
 double Read(std::string_view text, DecimalSeparator sep, ParameterField field,
-            ParameterField *failed)
-{
-    if (failed)
-        *failed = field;
+            ParameterField *failed) {
+    if (failed) *failed = field;
     return StrToFloat(text, sep);
 }
 
 }  // namespace
 
 void ReadEllipsoids(const ParameterTexts &t, DecimalSeparator sep, ShiftParameters &p,
-                    ParameterField *failed)
-{
+                    ParameterField *failed) {
     using F = ParameterField;
     p.B.EquatorRadius = Read(t.BRadius, sep, F::BRadius, failed);
     p.B.InverseFlattening = Read(t.BInvF, sep, F::BInvF, failed);
@@ -25,8 +22,7 @@ void ReadEllipsoids(const ParameterTexts &t, DecimalSeparator sep, ShiftParamete
 }
 
 void ReadShift(const ParameterTexts &t, DecimalSeparator sep, ShiftParameters &p,
-               ParameterField *failed)
-{
+               ParameterField *failed) {
     using F = ParameterField;
     p.Shift.dX = Read(t.dX, sep, F::dX, failed);
     p.Shift.dY = Read(t.dY, sep, F::dY, failed);
@@ -34,18 +30,15 @@ void ReadShift(const ParameterTexts &t, DecimalSeparator sep, ShiftParameters &p
 }
 
 ShiftParameters ReadParameters(const ParameterTexts &texts, DecimalSeparator sep,
-                               ParameterField *failed)
-{
+                               ParameterField *failed) {
     ShiftParameters p;
     ReadEllipsoids(texts, sep, p, failed);
     ReadShift(texts, sep, p, failed);
     return p;
 }
 
-int PointFormat::DecimalsWritten() const
-{
-    if (Decimals >= 0)
-        return Decimals;
+int PointFormat::DecimalsWritten() const {
+    if (Decimals >= 0) return Decimals;
     switch (OutAngles) {
     case AngleUnit::ArcSeconds: return 2;
     case AngleUnit::Degrees: return 8;
@@ -56,8 +49,7 @@ int PointFormat::DecimalsWritten() const
 
 namespace {
 
-double ReadAngle(std::string_view text, const PointFormat &format, AngleAxis axis)
-{
+double ReadAngle(std::string_view text, const PointFormat &format, AngleAxis axis) {
     switch (format.InAngles) {
     case AngleUnit::ArcSeconds: return StrToFloat(text, format.Sep);
     case AngleUnit::Degrees: return ReadDegrees(text, format.Sep);
@@ -68,8 +60,7 @@ double ReadAngle(std::string_view text, const PointFormat &format, AngleAxis axi
 
 }  // namespace
 
-TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format)
-{
+TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format) {
     TGeodeticPoint point;
     point.Phi = ReadAngle(texts.Phi, format, AngleAxis::Latitude);
     point.Lam = ReadAngle(texts.Lam, format, AngleAxis::Longitude);
@@ -77,34 +68,27 @@ TGeodeticPoint ReadPoint(const PointTexts &texts, const PointFormat &format)
     return point;
 }
 
-TGeodeticPoint PointPipeline::Shift(const TGeodeticPoint &point) const
-{
+TGeodeticPoint PointPipeline::Shift(const TGeodeticPoint &point) const {
     return ShiftPoint(method_, params_.A, params_.B, params_.Shift, point);
 }
 
 double PointPipeline::DistanceFromExact(const TGeodeticPoint &point,
-                                        const TGeodeticPoint &result) const
-{
-    if (method_ == ShiftMethod::Geocentric)
-        return 0.0;
+                                        const TGeodeticPoint &result) const {
+    if (method_ == ShiftMethod::Geocentric) return 0.0;
     const TGeodeticPoint exact =
         TransformPointGeocentric(params_.A, params_.B, params_.Shift, point);
     return CartesianDistance(params_.B, result, exact);
 }
 
-void PointPipeline::AppendDistance(double meters, std::string &out) const
-{
+void PointPipeline::AppendDistance(double meters, std::string &out) const {
     // Millimetres say all a comparison of methods can say, also with --full.
     char text[FormatFixedMaxSize];
     out.append(text, FormatFixedTo(text, meters, 3, format_.Sep));
 }
 
-void PointPipeline::AppendAngle(double arcsec, AngleAxis axis, std::string &out) const
-{
+void PointPipeline::AppendAngle(double arcsec, AngleAxis axis, std::string &out) const {
     switch (format_.OutAngles) {
-    case AngleUnit::ArcSeconds:
-        AppendNumber(arcsec, decimals_, out);
-        return;
+    case AngleUnit::ArcSeconds: AppendNumber(arcsec, decimals_, out); return;
     case AngleUnit::Degrees:
         if (format_.Full) {
             out += FormatShortest(arcsec / 3600.0, format_.Sep);
@@ -115,15 +99,14 @@ void PointPipeline::AppendAngle(double arcsec, AngleAxis axis, std::string &out)
         return;
     case AngleUnit::Dms: {
         char text[FormatDmsMaxSize];
-        out.append(text, FormatDmsTo(text, arcsec, format_.Full ? 17 : decimals_, axis,
-                                     format_.Sep));
+        out.append(text,
+                   FormatDmsTo(text, arcsec, format_.Full ? 17 : decimals_, axis, format_.Sep));
         return;
     }
     }
 }
 
-void PointPipeline::AppendNumber(double value, int decimals, std::string &out) const
-{
+void PointPipeline::AppendNumber(double value, int decimals, std::string &out) const {
     if (format_.Full) {
         out += FormatShortest(value, format_.Sep);
         return;
@@ -138,8 +121,7 @@ void PointPipeline::AppendNumber(double value, int decimals, std::string &out) c
     out.append(text, FormatFixedTo(text, value, decimals, format_.Sep));
 }
 
-void PointPipeline::AppendResults(const TGeodeticPoint &result, std::string &out) const
-{
+void PointPipeline::AppendResults(const TGeodeticPoint &result, std::string &out) const {
     AppendLatitude(result.Phi, out);
     out += '\t';
     AppendLongitude(result.Lam, out);

@@ -93,9 +93,7 @@ public:
     // ReverseDirection for the way back).
     PointPipeline(const ShiftParameters &params, const PointFormat &format,
                   ShiftMethod method = ShiftMethod::Standard)
-        : params_(params), format_(format), method_(method), decimals_(format.DecimalsWritten())
-    {
-    }
+        : params_(params), format_(format), method_(method), decimals_(format.DecimalsWritten()) {}
 
     TGeodeticPoint ReadPoint(const PointTexts &texts) const { return ::ReadPoint(texts, format_); }
 
@@ -114,16 +112,13 @@ public:
 
     // Appends one result's text to `out`: an angle (arc-seconds) in
     // OutAngles, a height (meters) as a number text.
-    void AppendLatitude(double phi, std::string &out) const
-    {
+    void AppendLatitude(double phi, std::string &out) const {
         AppendAngle(phi, AngleAxis::Latitude, out);
     }
-    void AppendLongitude(double lam, std::string &out) const
-    {
+    void AppendLongitude(double lam, std::string &out) const {
         AppendAngle(lam, AngleAxis::Longitude, out);
     }
-    void AppendHeight(double height, std::string &out) const
-    {
+    void AppendHeight(double height, std::string &out) const {
         AppendNumber(height, decimals_, out);
     }
 

@@ -10,8 +10,7 @@
 
 #include <cstring>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     const bool withText = argc > 1 && std::strcmp(argv[1], "text") == 0;
     QApplication app(argc, argv);
     QWidget window;

@@ -23,16 +23,14 @@
 
 namespace {
 
-double NowMs()
-{
+double NowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // Waits up to timeoutMs for a window to be mapped as a child of root.
-bool WaitForMap(xcb_connection_t *conn, xcb_window_t root, pid_t child, double timeoutMs)
-{
+bool WaitForMap(xcb_connection_t *conn, xcb_window_t root, pid_t child, double timeoutMs) {
     const double deadline = NowMs() + timeoutMs;
     pollfd pfd{xcb_get_file_descriptor(conn), POLLIN, 0};
     for (;;) {
@@ -45,16 +43,14 @@ bool WaitForMap(xcb_connection_t *conn, xcb_window_t root, pid_t child, double t
         if (xcb_connection_has_error(conn) || waitpid(child, nullptr, WNOHANG) == child)
             return false;
         const double left = deadline - NowMs();
-        if (left <= 0)
-            return false;
+        if (left <= 0) return false;
         poll(&pfd, 1, static_cast<int>(left < 50 ? left + 1 : 50));
     }
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <settle ms> <program> [arguments...]\n", argv[0]);
         return 2;
@@ -68,7 +64,8 @@ int main(int argc, char **argv)
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_request_check(conn, xcb_change_window_attributes_checked(conn, root, XCB_CW_EVENT_MASK, &mask));
+    xcb_request_check(conn,
+                      xcb_change_window_attributes_checked(conn, root, XCB_CW_EVENT_MASK, &mask));
 
     const double start = NowMs();
     const pid_t child = fork();
@@ -76,13 +73,11 @@ int main(int argc, char **argv)
         execv(argv[2], argv + 2);
         _exit(127);
     }
-    if (child < 0)
-        return 2;
+    if (child < 0) return 2;
 
     const bool mapped = WaitForMap(conn, root, child, 20000);
     const double mapMs = NowMs() - start;
-    if (mapped)
-        usleep(static_cast<useconds_t>(settleMs) * 1000);
+    if (mapped) usleep(static_cast<useconds_t>(settleMs) * 1000);
     kill(child, SIGTERM);
     int status = 0;
     rusage usage{};

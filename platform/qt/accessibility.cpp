@@ -40,11 +40,10 @@ public:
             return name.isEmpty() ? box->text() : name;
         }
         case QAccessible::Description:
-            return box->accessibleDescription().isEmpty() ? box->text() : box->accessibleDescription();
-        case QAccessible::Value:
-            return box->text();
-        default:
-            return QAccessibleWidget::text(t);
+            return box->accessibleDescription().isEmpty() ? box->text()
+                                                          : box->accessibleDescription();
+        case QAccessible::Value: return box->text();
+        default: return QAccessibleWidget::text(t);
         }
     }
 };
@@ -53,8 +52,10 @@ public:
 // first, until some factory answers.
 QAccessibleInterface *Factory(const QString &className, QObject *object) {
     if (object == nullptr || !object->isWidgetType()) return nullptr;
-    if (className == QLatin1String("TForm")) return new FormAccessible(static_cast<TForm *>(object));
-    if (className == QLatin1String("TImage")) return new ImageAccessible(static_cast<QWidget *>(object));
+    if (className == QLatin1String("TForm"))
+        return new FormAccessible(static_cast<TForm *>(object));
+    if (className == QLatin1String("TImage"))
+        return new ImageAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("TErrorBox"))
         return new ErrorBoxAccessible(static_cast<QMessageBox *>(object));
     return nullptr;

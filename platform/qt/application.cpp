@@ -19,63 +19,54 @@ namespace {
 const char *const kIconResource = ":/icons/MAINICON.png";
 
 // The link text of /proc/self/exe, or an empty string.
-QString ReadProcSelfExe()
-{
+QString ReadProcSelfExe() {
     std::array<char, 4096> buffer{};
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
-        return {};
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
     QString path = QFile::decodeName(QByteArray(buffer.data(), static_cast<qsizetype>(length)));
     // A file replaced or removed while running is shown with this suffix;
     // the file name the program was started as is the part before it.
     const QString deleted = QStringLiteral(" (deleted)");
-    if (path.endsWith(deleted) && !QFileInfo::exists(path))
-        path.chop(deleted.size());
+    if (path.endsWith(deleted) && !QFileInfo::exists(path)) path.chop(deleted.size());
     return path;
 }
 
 }  // namespace
 
-QString ApplicationTitleFromFileName(const QString &fileName)
-{
+QString ApplicationTitleFromFileName(const QString &fileName) {
     QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.isEmpty())
-        return name;
+    if (dot >= 0) name.truncate(dot);
+    if (name.isEmpty()) return name;
     // The first character (a whole code point, which may take two UTF-16
     // units) in title case, so that "kestrano" reads "Kestrano" like a
     // window class name; the rest in lower case.
-    const bool pair = name.size() > 1 && name.at(0).isHighSurrogate() && name.at(1).isLowSurrogate();
-    const char32_t first = pair ? QChar::surrogateToUcs4(name.at(0), name.at(1)) : name.at(0).unicode();
+    const bool pair =
+        name.size() > 1 && name.at(0).isHighSurrogate() && name.at(1).isLowSurrogate();
+    const char32_t first =
+        pair ? QChar::surrogateToUcs4(name.at(0), name.at(1)) : name.at(0).unicode();
     const qsizetype firstUnits = pair ? 2 : 1;
     const char32_t titled = QChar::toTitleCase(first);
     return QString::fromUcs4(&titled, 1) + name.mid(firstUnits).toLower();
 }
 
-QString ExecutableFilePath(const char *argv0)
-{
+QString ExecutableFilePath(const char *argv0) {
     QString path = ReadProcSelfExe();
-    if (path.isEmpty() && argv0 != nullptr)
-        path = QFile::decodeName(argv0);
+    if (path.isEmpty() && argv0 != nullptr) path = QFile::decodeName(argv0);
     return path;
 }
 
-QIcon LoadApplicationIcon(const QString &resourcePath)
-{
+QIcon LoadApplicationIcon(const QString &resourcePath) {
     // Read once, through the pixmap cache that the windows' pictures of the
     // same emblem come from; a missing or broken icon gets the default.
     const QPixmap picture = LoadPicture(resourcePath);
-    if (!picture.isNull())
-        return QIcon(picture);
+    if (!picture.isNull()) return QIcon(picture);
     // The freedesktop name of the generic program icon; without an icon
     // theme this is null and the window manager shows its own default.
     return QIcon::fromTheme(QStringLiteral("application-x-executable"));
 }
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     std::fegetenv(&startupFloatingPoint_);
     title_ = ApplicationTitleFromFileName(ExecutableFilePath(argc > 0 ? argv[0] : nullptr));
     // The application name is the window class (WM_CLASS) on X11, which is
@@ -90,18 +81,14 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     Application = this;
 }
 
-TApplication::~TApplication()
-{
+TApplication::~TApplication() {
     // Most recently created first: the About box before the main window.
-    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
-        delete it->data();
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) delete it->data();
     forms_.clear();
-    if (Application == this)
-        Application = nullptr;
+    if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize()
-{
+void TApplication::Initialize() {
     // Qt reads and parses the icon theme's whole description (tens of
     // kilobytes of text, close to a megabyte while it is being parsed) the
     // first time any icon is looked up in it, and keeps only a summary.
@@ -112,17 +99,13 @@ void TApplication::Initialize()
     QIcon::hasThemeIcon(QStringLiteral("window-close"));
 }
 
-void TApplication::AddForm(QWidget *form)
-{
+void TApplication::AddForm(QWidget *form) {
     forms_.emplace_back(form);
-    if (!mainForm_)
-        mainForm_ = form;
+    if (!mainForm_) mainForm_ = form;
 }
 
-void TApplication::Run()
-{
-    if (!mainForm_)
-        return;
+void TApplication::Run() {
+    if (!mainForm_) return;
     // Some task bars label a window with its icon name: let that be the
     // title, as the window's class is, rather than the caption.
     mainForm_->setWindowIconText(title_);
@@ -130,23 +113,18 @@ void TApplication::Run()
     exec();
 }
 
-void TApplication::ResetFloatingPoint()
-{
+void TApplication::ResetFloatingPoint() {
     std::fesetenv(&startupFloatingPoint_);
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-void TApplication::ShowException(const Exception &e)
-{
-    if (dynamic_cast<const EAbort *>(&e) != nullptr)
-        return;
-    if (dynamic_cast<const EMathError *>(&e) != nullptr)
-        ResetFloatingPoint();
+void TApplication::ShowException(const Exception &e) {
+    if (dynamic_cast<const EAbort *>(&e) != nullptr) return;
+    if (dynamic_cast<const EMathError *>(&e) != nullptr) ResetFloatingPoint();
 
     const QPointer<QWidget> previous = activeWindow();
     QWidget *parent = previous ? previous.data() : nullptr;
-    if (parent == nullptr && mainForm_ && mainForm_->isVisible())
-        parent = mainForm_;
+    if (parent == nullptr && mainForm_ && mainForm_->isVisible()) parent = mainForm_;
 
     TErrorBox box(parent);
     box.setIcon(QMessageBox::Critical);
@@ -165,11 +143,11 @@ void TApplication::ShowException(const Exception &e)
     }
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
-{
+bool TApplication::notify(QObject *receiver, QEvent *event) {
     try {
         const bool handled = QApplication::notify(receiver, event);
-        if (event->type() == QEvent::Close && event->isAccepted() && receiver != nullptr && receiver == mainForm_.data())
+        if (event->type() == QEvent::Close && event->isAccepted() && receiver != nullptr &&
+            receiver == mainForm_.data())
             quit();
         return handled;
     } catch (const Exception &e) {

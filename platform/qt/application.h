@@ -54,8 +54,7 @@ public:
     // first form created becomes the main form. When T's constructor throws,
     // ref is left as it was and nothing is owned.
     template <class T>
-    void CreateForm(T *&ref)
-    {
+    void CreateForm(T *&ref) {
         T *form = new T();
         ref = form;
         AddForm(form);

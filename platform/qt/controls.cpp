@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIconEngine>
@@ -9,7 +10,6 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QStyle>
-#include <qdrawutil.h>
 
 #include <utility>
 
@@ -32,9 +32,11 @@ TForm *ParentForm(QWidget *w) {
 // is shown, so the user sees the same icon either way.
 class StockIconEngine final : public QIconEngine {
 public:
-    StockIconEngine(QStyle::StandardPixmap which, QWidget *widget) : which_(which), widget_(widget) {}
+    StockIconEngine(QStyle::StandardPixmap which, QWidget *widget)
+        : which_(which), widget_(widget) {}
 
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+               QIcon::State state) override {
         Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
@@ -88,9 +90,7 @@ QPixmap LoadPicture(const QString &fileName) {
     return picture;
 }
 
-QPixmap LoadPicture(const char *fileName) {
-    return LoadPicture(QString::fromUtf8(fileName));
-}
+QPixmap LoadPicture(const char *fileName) { return LoadPicture(QString::fromUtf8(fileName)); }
 
 // ---------------------------------------------------------------- TBevel
 
@@ -106,9 +106,7 @@ void TBevel::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- TImage
 
-TImage::TImage(QWidget *parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
-}
+TImage::TImage(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void TImage::setPicture(const QPixmap &picture) {
     picture_ = picture;
@@ -145,8 +143,7 @@ void TBitBtn::setKind(TBitBtnKind kind) {
         setIcon(StockIcon(QStyle::SP_DialogCloseButton, this));
         modalResult_ = mrNone;
         break;
-    case bkCustom:
-        break;
+    case bkCustom: break;
     }
 }
 

@@ -98,7 +98,8 @@ QFont TForm::ResolveFormFont(const QFont &designed) {
         candidates += SubstituteFamilies();
         for (const QString &family : candidates) {
             if (family.isEmpty()) continue;
-            if (installed.contains(family, Qt::CaseInsensitive) || QFontDatabase::hasFamily(family)) {
+            if (installed.contains(family, Qt::CaseInsensitive) ||
+                QFontDatabase::hasFamily(family)) {
                 pick = family;
                 break;
             }
@@ -117,7 +118,8 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
     // usually not installed, and edit fields set up in it would have
     // fontconfig look for a stand-in and Qt load a font for it that never
     // shows any text.
-    if (watched == client_ && event->type() == QEvent::FontChange && client_->testAttribute(Qt::WA_SetFont)) {
+    if (watched == client_ && event->type() == QEvent::FontChange &&
+        client_->testAttribute(Qt::WA_SetFont)) {
         const QFont resolved = ResolveFormFont(client_->font());
         if (resolved.families() != client_->font().families()) client_->setFont(resolved);
     }

@@ -24,8 +24,7 @@ QtMessageHandler previousHandler = nullptr;
 std::vector<HeldMessage> held;
 
 // The one line for a display that cannot be opened.
-std::string DisplayFailureLine(const char *program)
-{
+std::string DisplayFailureLine(const char *program) {
     const char *display = std::getenv("DISPLAY");
     std::string line = program;
     line += ": cannot open the display ";
@@ -41,18 +40,17 @@ std::string DisplayFailureLine(const char *program)
     return line;
 }
 
-void Pass(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
+void Pass(QtMsgType type, const QMessageLogContext &context, const QString &text) {
     if (previousHandler != nullptr) {
         previousHandler(type, context, text);
         return;
     }
-    const QByteArray line = (qFormatLogMessage(type, context, text) + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray line =
+        (qFormatLogMessage(type, context, text) + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
 }
 
-void HoldingHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
+void HoldingHandler(QtMsgType type, const QMessageLogContext &context, const QString &text) {
     // Qt's last word when no platform plugin could be started. Any other
     // fatal message is not about the display: it goes on as it would.
     if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
@@ -70,15 +68,13 @@ void HoldingHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 }  // namespace
 
-StartGuard::StartGuard(const char *program)
-{
+StartGuard::StartGuard(const char *program) {
     guardProgram = program;
     held.clear();
     previousHandler = qInstallMessageHandler(HoldingHandler);
 }
 
-StartGuard::~StartGuard()
-{
+StartGuard::~StartGuard() {
     qInstallMessageHandler(previousHandler);
     for (const HeldMessage &message : held) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());

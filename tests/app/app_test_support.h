@@ -42,8 +42,7 @@ struct SeenBox {
 
 class BoxWatcher {
 public:
-    BoxWatcher()
-    {
+    BoxWatcher() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
@@ -51,12 +50,10 @@ public:
     std::vector<SeenBox> seen;
 
 private:
-    void Poll()
-    {
+    void Poll() {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QMessageBox *>(w);
-            if (box == nullptr || !box->isVisible())
-                continue;
+            if (box == nullptr || !box->isVisible()) continue;
             SeenBox s;
             s.raisedFaults = std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
             s.rounding = std::fegetround();
@@ -66,7 +63,8 @@ private:
             s.buttonCount = box->buttons().size();
             s.hasOk = box->button(QMessageBox::Ok) != nullptr;
             s.modality = box->windowModality();
-            s.transientParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            s.transientParent =
+                box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
             if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
                 s.labelText = label->text();
                 s.labelFormat = label->textFormat();
@@ -89,16 +87,14 @@ private:
 // A fresh application object for every test, named after the test binary.
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         argv_[0] = arg0_;
         app_ = std::make_unique<TApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }
 
     // Runs the loop until done() holds or ms have passed; returns done().
-    static bool WaitFor(const std::function<bool()> &done, int ms = 5000)
-    {
+    static bool WaitFor(const std::function<bool()> &done, int ms = 5000) {
         return QTest::qWaitFor(done, ms);
     }
 

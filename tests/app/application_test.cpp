@@ -16,12 +16,12 @@
 
 namespace {
 
-TEST(ApplicationTitle, FromFileName)
-{
+TEST(ApplicationTitle, FromFileName) {
     struct Case {
         const char *file;
         const char *title;
     };
+    // clang-format off
     const Case cases[] = {
         {"kestrano",               "Kestrano"},
         {"/usr/local/bin/kestrano", "Kestrano"},
@@ -38,8 +38,10 @@ TEST(ApplicationTitle, FromFileName)
         {"ÉCOLE.bin",              "École"},
         {"\U00010428X",            "\U00010400x"},  // first character outside the BMP
     };
+    // clang-format on
     for (const Case &c : cases) {
-        EXPECT_EQ(ApplicationTitleFromFileName(QString::fromUtf8(c.file)), QString::fromUtf8(c.title))
+        EXPECT_EQ(ApplicationTitleFromFileName(QString::fromUtf8(c.file)),
+                  QString::fromUtf8(c.title))
             << "file name: " << c.file;
     }
 }
@@ -49,8 +51,9 @@ TEST(ApplicationTitle, FromFileName)
 class StandInForm : public QWidget {
 public:
     explicit StandInForm(QWidget *parent = nullptr)
-        : QWidget(parent), edit(new QLineEdit(this)), button(new QPushButton(QStringLiteral("Go"), this))
-    {
+        : QWidget(parent),
+          edit(new QLineEdit(this)),
+          button(new QPushButton(QStringLiteral("Go"), this)) {
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(edit);
         layout->addWidget(button);
@@ -58,15 +61,12 @@ public:
         button->setAutoDefault(true);
         QObject::connect(button, &QPushButton::clicked, this, [this] {
             ++clicks;
-            if (onClick)
-                onClick();
+            if (onClick) onClick();
         });
         resize(240, 100);
     }
-    ~StandInForm() override
-    {
-        if (destroyedLog != nullptr)
-            destroyedLog->push_back(objectName());
+    ~StandInForm() override {
+        if (destroyedLog != nullptr) destroyedLog->push_back(objectName());
     }
 
     QLineEdit *edit;
@@ -78,8 +78,7 @@ public:
 
 class ExceptionDisplay : public AppTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppTest::SetUp();
         watcher_ = std::make_unique<BoxWatcher>();
         app_->CreateForm(form_);
@@ -89,26 +88,21 @@ protected:
     }
 
 public:
-    void ClickWithMouse()
-    {
+    void ClickWithMouse() {
         QWindow *window = form_->windowHandle();
         const QPoint at = form_->button->mapTo(form_, form_->button->rect().center());
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
     }
-    void PressKeyOnButton(Qt::Key key)
-    {
+    void PressKeyOnButton(Qt::Key key) {
         form_->button->setFocus();
         QTest::keyClick(form_->windowHandle(), key);
     }
-    void Type(const char *text)
-    {
-        for (const char *c = text; *c != '\0'; ++c)
-            QTest::keyClick(form_->windowHandle(), *c);
+    void Type(const char *text) {
+        for (const char *c = text; *c != '\0'; ++c) QTest::keyClick(form_->windowHandle(), *c);
     }
 
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         watcher_.reset();
         AppTest::TearDown();
     }
@@ -117,12 +111,12 @@ protected:
     std::unique_ptr<BoxWatcher> watcher_;  // needs the application object
 };
 
-TEST_F(ExceptionDisplay, BoxShowsTheMessageWithTheTitleAsCaption)
-{
+TEST_F(ExceptionDisplay, BoxShowsTheMessageWithTheTitleAsCaption) {
     struct Case {
         std::function<void()> fail;
         const char *text;
     };
+    // clang-format off
     const Case cases[] = {
         {[] { throw EConvertError::ForText("12x"); },            "'12x' is not a valid floating point value."},
         {[] { throw EConvertError::ForText(""); },               "'' is not a valid floating point value."},
@@ -138,6 +132,7 @@ TEST_F(ExceptionDisplay, BoxShowsTheMessageWithTheTitleAsCaption)
         {[] { throw Exception("ends in 7"); },                   "ends in 7."},
         {[] { throw Exception(""); },                            ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         watcher_->seen.clear();
@@ -164,18 +159,19 @@ TEST_F(ExceptionDisplay, BoxShowsTheMessageWithTheTitleAsCaption)
     EXPECT_EQ(app_->Title(), QStringLiteral("Kestrano_app_tests"));
 }
 
-TEST_F(ExceptionDisplay, FailureFromEveryWayOfClickingIsShownAndTheLoopGoesOn)
-{
+TEST_F(ExceptionDisplay, FailureFromEveryWayOfClickingIsShownAndTheLoopGoesOn) {
     struct Case {
         const char *how;
         std::function<void(ExceptionDisplay *)> click;
     };
+    // clang-format off
     const Case cases[] = {
         {"mouse",        [](ExceptionDisplay *t) { t->ClickWithMouse(); }},
         {"space",        [](ExceptionDisplay *t) { t->PressKeyOnButton(Qt::Key_Space); }},
         {"return",       [](ExceptionDisplay *t) { t->PressKeyOnButton(Qt::Key_Return); }},
         {"keypad enter", [](ExceptionDisplay *t) { t->PressKeyOnButton(Qt::Key_Enter); }},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         watcher_->seen.clear();
@@ -187,7 +183,8 @@ TEST_F(ExceptionDisplay, FailureFromEveryWayOfClickingIsShownAndTheLoopGoesOn)
         };
         c.click(this);
         ASSERT_EQ(watcher_->seen.size(), 1u);
-        EXPECT_EQ(watcher_->seen.front().text, QStringLiteral("'abc' is not a valid floating point value."));
+        EXPECT_EQ(watcher_->seen.front().text,
+                  QStringLiteral("'abc' is not a valid floating point value."));
         EXPECT_FALSE(handlerFinished);
         EXPECT_EQ(QApplication::activeWindow(), form_) << "the interrupted window is active again";
 
@@ -203,8 +200,7 @@ TEST_F(ExceptionDisplay, FailureFromEveryWayOfClickingIsShownAndTheLoopGoesOn)
     }
 }
 
-TEST_F(ExceptionDisplay, AbortIsDroppedSilently)
-{
+TEST_F(ExceptionDisplay, AbortIsDroppedSilently) {
     form_->onClick = [] { throw EAbort(); };
     ClickWithMouse();
     form_->onClick = nullptr;
@@ -213,8 +209,7 @@ TEST_F(ExceptionDisplay, AbortIsDroppedSilently)
     EXPECT_TRUE(watcher_->seen.empty());
 }
 
-TEST_F(ExceptionDisplay, FloatingPointStateIsCleanBeforeTheBoxShows)
-{
+TEST_F(ExceptionDisplay, FloatingPointStateIsCleanBeforeTheBoxShows) {
     form_->onClick = [] {
         std::fesetround(FE_UPWARD);
         volatile double zero = 0.0;
@@ -230,31 +225,31 @@ TEST_F(ExceptionDisplay, FloatingPointStateIsCleanBeforeTheBoxShows)
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 }
 
-TEST_F(AppTest, FailureWithNoWindowYetIsShownToo)
-{
+TEST_F(AppTest, FailureWithNoWindowYetIsShownToo) {
     // As when the windows themselves fail to be created.
     BoxWatcher watcher;
     app_->ShowException(EConvertError::ForText("x"));
     ASSERT_EQ(watcher.seen.size(), 1u);
     EXPECT_EQ(watcher.seen.front().caption, app_->Title());
-    EXPECT_EQ(watcher.seen.front().text, QStringLiteral("'x' is not a valid floating point value."));
+    EXPECT_EQ(watcher.seen.front().text,
+              QStringLiteral("'x' is not a valid floating point value."));
 }
 
-TEST_F(AppTest, ClosingTheMainFormEndsTheLoopAndFormsDieNewestFirst)
-{
+TEST_F(AppTest, ClosingTheMainFormEndsTheLoopAndFormsDieNewestFirst) {
     struct Case {
         const char *how;
         std::function<void(QWidget *)> close;
     };
+    // clang-format off
     const Case cases[] = {
         {"Close button",        [](QWidget *form) { form->close(); }},
         // The window system's request, as the title-bar close box and Alt+F4 send it.
         {"title-bar close box", [](QWidget *form) { form->windowHandle()->close(); }},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
-        if (!app_)
-            SetUp();
+        if (!app_) SetUp();
         std::vector<QString> destroyed;
         StandInForm::destroyedLog = &destroyed;
         StandInForm *mainForm = nullptr;
@@ -292,13 +287,13 @@ TEST_F(AppTest, ClosingTheMainFormEndsTheLoopAndFormsDieNewestFirst)
         EXPECT_TRUE(loopSurvivedOtherClose);
         EXPECT_TRUE(destroyed.empty());
         app_.reset();
-        EXPECT_EQ(destroyed, (std::vector<QString>{QStringLiteral("about"), QStringLiteral("main")}));
+        EXPECT_EQ(destroyed,
+                  (std::vector<QString>{QStringLiteral("about"), QStringLiteral("main")}));
         StandInForm::destroyedLog = nullptr;
     }
 }
 
-TEST_F(AppTest, FailingFormConstructorLeavesReferenceAndOwnershipUntouched)
-{
+TEST_F(AppTest, FailingFormConstructorLeavesReferenceAndOwnershipUntouched) {
     struct FailingForm : QWidget {
         FailingForm() { throw EConvertError::ForText("layout"); }
     };
@@ -309,8 +304,7 @@ TEST_F(AppTest, FailingFormConstructorLeavesReferenceAndOwnershipUntouched)
     app_->Run();  // nothing to run: returns at once
 }
 
-TEST_F(AppTest, MissingIconFallsBackToTheDesktopDefault)
-{
+TEST_F(AppTest, MissingIconFallsBackToTheDesktopDefault) {
     const QIcon icon = LoadApplicationIcon(QStringLiteral(":/no/such/icon.ico"));
     // Either the theme's generic program icon or none (the window manager's).
     EXPECT_TRUE(icon.isNull() || icon.name() == QStringLiteral("application-x-executable"));
@@ -318,12 +312,10 @@ TEST_F(AppTest, MissingIconFallsBackToTheDesktopDefault)
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     // The application objects the tests create need a platform even when
     // the test list is read at build time without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,10 +8,10 @@
 
 #include <iostream>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 11) {
-        std::cerr << "usage: kestrano_expected_results Edit1 Edit2 Edit3 Edit4 Edit5 Edit6 Edit19 Edit20 Edit7 Edit8\n";
+        std::cerr << "usage: kestrano_expected_results Edit1 Edit2 Edit3 Edit4 Edit5 Edit6 Edit19 "
+                     "Edit20 Edit7 Edit8\n";
         return 2;
     }
     CalculateInput in;

@@ -16,8 +16,7 @@ namespace {
 
 class RealForms : public AppTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppTest::SetUp();
         watcher_ = std::make_unique<BoxWatcher>();
         app_->CreateForm(Form1);
@@ -26,31 +25,26 @@ protected:
         Form1->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         watcher_.reset();
         AppTest::TearDown();
     }
 
-    static QLineEdit *Field(const char *name)
-    {
+    static QLineEdit *Field(const char *name) {
         auto *edit = Form1->findChild<QLineEdit *>(QString::fromLatin1(name));
         EXPECT_NE(edit, nullptr) << name;
         return edit;
     }
-    static std::array<QString, 3> Results()
-    {
+    static std::array<QString, 3> Results() {
         return {Field("Edit21")->text(), Field("Edit22")->text(), Field("Edit23")->text()};
     }
-    static void ClickCalculateWithMouse()
-    {
+    static void ClickCalculateWithMouse() {
         QAbstractButton *calculate = Form1->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"));
         ASSERT_NE(calculate, nullptr);
         const QPoint at = calculate->mapTo(Form1, calculate->rect().center());
         QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    static void PressSpaceOnCalculate()
-    {
+    static void PressSpaceOnCalculate() {
         Form1->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))->setFocus();
         QTest::keyClick(Form1->windowHandle(), Qt::Key_Space);
     }
@@ -58,15 +52,15 @@ protected:
     std::unique_ptr<BoxWatcher> watcher_;
 };
 
-TEST_F(RealForms, FailingCalculateShowsTheBoxAndKeepsThePreviousResults)
-{
+TEST_F(RealForms, FailingCalculateShowsTheBoxAndKeepsThePreviousResults) {
     // Whole numbers only, so the test holds for any decimal separator.
+    // clang-format off
     const char *const valid[][2] = {
         {"Edit1", "180000"}, {"Edit2", "36000"}, {"Edit3", "100"},
         {"Edit4", "-87"},    {"Edit5", "-98"},   {"Edit6", "-121"},
     };
-    for (const auto &field : valid)
-        Field(field[0])->setText(QString::fromLatin1(field[1]));
+    // clang-format on
+    for (const auto &field : valid) Field(field[0])->setText(QString::fromLatin1(field[1]));
     ClickCalculateWithMouse();
     ASSERT_TRUE(watcher_->seen.empty());
     const std::array<QString, 3> before = Results();
@@ -77,6 +71,7 @@ TEST_F(RealForms, FailingCalculateShowsTheBoxAndKeepsThePreviousResults)
         const char *text;
         const char *box;
     };
+    // clang-format off
     const Case cases[] = {
         {"Edit1",  "12x",        "'12x' is not a valid floating point value."},
         {"Edit8",  "0",          "Floating point division by zero."},
@@ -87,6 +82,7 @@ TEST_F(RealForms, FailingCalculateShowsTheBoxAndKeepsThePreviousResults)
         {"Edit2",  "1234567890123456789012345678901234567890123456789x\\",
                    "'1234567890123456789012345678901234567890123456789x\\' is not a valid floating point value."},
     };
+    // clang-format on
     for (const Case &c : cases) {
         for (void (*click)() : {&ClickCalculateWithMouse, &PressSpaceOnCalculate}) {
             SCOPED_TRACE(std::string(c.field) + " = " + c.text);
@@ -110,13 +106,13 @@ TEST_F(RealForms, FailingCalculateShowsTheBoxAndKeepsThePreviousResults)
     }
 }
 
-TEST_F(RealForms, BothWindowsShowTheApplicationIcon)
-{
+TEST_F(RealForms, BothWindowsShowTheApplicationIcon) {
     const QIcon icon = QApplication::windowIcon();
     ASSERT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
     const QImage emblem = icon.pixmap(QSize(32, 32)).toImage();
     for (QWidget *form : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Aboutfrm)})
-        EXPECT_EQ(form->windowIcon().pixmap(QSize(32, 32)).toImage(), emblem) << form->objectName().toStdString();
+        EXPECT_EQ(form->windowIcon().pixmap(QSize(32, 32)).toImage(), emblem)
+            << form->objectName().toStdString();
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ std::vector<std::string> ReadAll(const std::string &input, std::size_t bufferSiz
     std::fwrite(input.data(), 1, input.size(), file);
     std::fflush(file);
     std::rewind(file);
-    LineReader reader(fileno(file), [reads] { ++*reads; }, bufferSize);
+    LineReader reader(
+        fileno(file), [reads] { ++*reads; }, bufferSize);
     std::vector<std::string> lines;
     while (const auto line = reader.Next()) lines.emplace_back(*line);
     EXPECT_EQ(reader.Error(), 0);
@@ -31,6 +32,7 @@ TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
         std::string input;
         std::vector<std::string> lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"",                           {}},
         {"\n",                         {""}},
@@ -42,6 +44,7 @@ TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
         {std::string("n\0l\n\0", 5),   {std::string("n\0l", 3), std::string("\0", 1)}},
         {longLine + "\nshort\n" + longLine, {longLine, "short", longLine}},
     };
+    // clang-format on
     for (const std::size_t bufferSize : {1, 2, 3, 7, 64, 1 << 20}) {
         for (const Case &c : cases) {
             int reads = 0;
@@ -67,6 +70,7 @@ TEST(LineReader, CutsLinesLongerThanTheLimit) {
         std::vector<Line> lines;
     };
     const std::string big(10000, 'z');
+    // clang-format off
     const Case cases[] = {
         {"abcd\nabcde\nx",        {{"abcd", false}, {"abcd", true}, {"x", false}}},
         {"abcd",                  {{"abcd", false}}},
@@ -75,6 +79,7 @@ TEST(LineReader, CutsLinesLongerThanTheLimit) {
         {big + "\n" + big,        {{"zzzz", true}, {"zzzz", true}}},
         {big + "\r\n12\r\n",      {{"zzzz", true}, {"12\r", false}}},
     };
+    // clang-format on
     for (const std::size_t bufferSize : {1, 2, 3, 5, 7, 64, 1 << 20}) {
         for (const Case &c : cases) {
             std::FILE *file = std::tmpfile();
@@ -84,11 +89,12 @@ TEST(LineReader, CutsLinesLongerThanTheLimit) {
             std::rewind(file);
             LineReader reader(fileno(file), {}, bufferSize, 4);
             std::vector<Line> lines;
-            while (const auto line = reader.Next()) lines.push_back({std::string(*line), reader.Overlong()});
+            while (const auto line = reader.Next())
+                lines.push_back({std::string(*line), reader.Overlong()});
             std::fclose(file);
-            EXPECT_TRUE(lines == c.lines) << "buffer " << bufferSize << ", input of " << c.input.size()
-                                          << " bytes: [" << c.input.substr(0, 20) << "], "
-                                          << lines.size() << " lines";
+            EXPECT_TRUE(lines == c.lines)
+                << "buffer " << bufferSize << ", input of " << c.input.size() << " bytes: ["
+                << c.input.substr(0, 20) << "], " << lines.size() << " lines";
         }
     }
 }

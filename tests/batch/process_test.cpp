@@ -3,8 +3,8 @@
 // standard error and exit status out.
 
 #include <cerrno>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,7 +78,7 @@ int Wait(pid_t pid) {
 }
 
 Outcome RunBatch(const std::vector<std::string> &args, const std::string &input = "",
-             const std::vector<std::string> &env = {"LC_ALL=C"}) {
+                 const std::vector<std::string> &env = {"LC_ALL=C"}) {
     const std::string inPath = TempPath("in"), outPath = TempPath("out"), errPath = TempPath("err");
     WriteFile(inPath, input);
     const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -113,6 +113,7 @@ TEST(BatchProcess, WorkedExamples) {
         std::string input;
         std::string output;
     };
+    // clang-format off
     const Case cases[] = {
         {{"--dx", "0", "--dy", "0", "--dz", "0"},           "0 0 0\n",                  "0\t0\t251\n"},
         {WorkedShift,                                        "0 0 0\n187200 18000 0\n",  "-3.94\t-3.17\t164\n187197.73\t17995.28\t51.82\n"},
@@ -120,6 +121,7 @@ TEST(BatchProcess, WorkedExamples) {
         {{"--a-radius", "6378137", "--a-invf", "298", "--dx", "0", "--dy", "100", "--dz", "0"},
                                                              "0 0 0\n",                  "0\t3.23\t0\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome run = RunBatch(c.args, c.input);
         EXPECT_EQ(run.out, c.output) << "input [" << c.input << "]";
@@ -131,16 +133,16 @@ TEST(BatchProcess, WorkedExamples) {
 // One output line per input line, whatever happens to each.
 TEST(BatchProcess, EveryInputLineGivesOneOutputLine) {
     const Outcome run = RunBatch(WorkedShift,
-                             "# survey 12\r\n"
-                             "0 0 0\r\n"
-                             "\r\n"
-                             "abc 0 0\n"
-                             "  \t\n"
-                             "187200 18000\n"
-                             "187200\t18000 0 P1 \tcode 7\r\n"
-                             "0 0 %s%n%1\n"
-                             "0 1e400 0\n"
-                             "0 0 0");
+                                 "# survey 12\r\n"
+                                 "0 0 0\r\n"
+                                 "\r\n"
+                                 "abc 0 0\n"
+                                 "  \t\n"
+                                 "187200 18000\n"
+                                 "187200\t18000 0 P1 \tcode 7\r\n"
+                                 "0 0 %s%n%1\n"
+                                 "0 1e400 0\n"
+                                 "0 0 0");
     EXPECT_EQ(run.out,
               "# survey 12\n"
               "-3.94\t-3.17\t164\n"
@@ -164,7 +166,8 @@ TEST(BatchProcess, EveryInputLineGivesOneOutputLine) {
 // error, even when the parameters make every point fail.
 TEST(BatchProcess, FaultsFailRecordsNotTheRun) {
     const Outcome run = RunBatch(With(WorkedShift, {"--b-invf", "0"}), "0 0 0\n# c\n1 2 3\n");
-    EXPECT_EQ(run.out, "# Floating point division by zero.\n# c\n# Floating point division by zero.\n");
+    EXPECT_EQ(run.out,
+              "# Floating point division by zero.\n# c\n# Floating point division by zero.\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -173,6 +176,7 @@ TEST(BatchProcess, CommandLineAndParameterErrors) {
         std::vector<std::string> args;
         std::string errContains;
     };
+    // clang-format off
     const Case cases[] = {
         {{"--dx", "0", "--dy", "0"},                                "missing option --dz"},
         {With(WorkedShift, {"--frobnicate"}),                       "unknown option --frobnicate"},
@@ -210,12 +214,14 @@ TEST(BatchProcess, CommandLineAndParameterErrors) {
                                                                     "--dx: '" + std::string(40, '9') + "...' is not a valid"},
         {With(WorkedShift, {"--\x1b[2J"}),                          "kestrano-batch: unknown option --\\x1b[2J\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         std::string joined;
         for (const std::string &a : c.args) joined += " [" + a + "]";
         const Outcome run = RunBatch(c.args, "0 0 0\n");
         EXPECT_EQ(run.status, 2) << joined;
-        EXPECT_NE(run.err.find(c.errContains), std::string::npos) << joined << "\nstderr: " << run.err;
+        EXPECT_NE(run.err.find(c.errContains), std::string::npos)
+            << joined << "\nstderr: " << run.err;
         EXPECT_EQ(run.out, "") << joined;
     }
 }
@@ -235,6 +241,7 @@ TEST(BatchProcess, VersionAnswersAloneAndReadsNoInput) {
         std::string out;
         std::string errContains;
     };
+    // clang-format off
     const Case cases[] = {
         {{"--version"},                        0, "kestrano-batch " KESTRANO_VERSION "\n", ""},
         {With(WorkedShift, {"--version"}),     0, "kestrano-batch " KESTRANO_VERSION "\n", ""},
@@ -242,13 +249,15 @@ TEST(BatchProcess, VersionAnswersAloneAndReadsNoInput) {
         {{"--version=1"},                      2, "",                      "--version takes no value"},
         {{"--", "--version"},                  2, "",                      "missing option --dx"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         std::string joined;
         for (const std::string &a : c.args) joined += " [" + a + "]";
         const Outcome run = RunBatch(c.args, "0 0 0\n");
         EXPECT_EQ(run.status, c.status) << joined;
         EXPECT_EQ(run.out, c.out) << joined;
-        EXPECT_NE(run.err.find(c.errContains), std::string::npos) << joined << "\nstderr: " << run.err;
+        EXPECT_NE(run.err.find(c.errContains), std::string::npos)
+            << joined << "\nstderr: " << run.err;
     }
 }
 
@@ -260,9 +269,13 @@ TEST(BatchProcess, SeveralFilesAndAnUnreadableOne) {
     std::remove(missing.c_str());
 
     Outcome run = RunBatch(With(WorkedShift, {good, missing, bad, good}));
-    EXPECT_EQ(run.out, "-3.94\t-3.17\t164\n# bad\n# 'x' is not a valid floating point value.\n-3.94\t-3.17\t164\n");
-    EXPECT_EQ(run.err, "kestrano-batch: " + missing + ": No such file or directory\n"
-                       "kestrano-batch: " + bad + ": line 2: 'x' is not a valid floating point value.\n");
+    EXPECT_EQ(run.out,
+              "-3.94\t-3.17\t164\n# bad\n# 'x' is not a valid floating point "
+              "value.\n-3.94\t-3.17\t164\n");
+    EXPECT_EQ(run.err, "kestrano-batch: " + missing +
+                           ": No such file or directory\n"
+                           "kestrano-batch: " +
+                           bad + ": line 2: 'x' is not a valid floating point value.\n");
     EXPECT_EQ(run.status, 1);
 
     // With one file, lines are not prefixed by its name; "-" is standard input.
@@ -281,9 +294,11 @@ TEST(BatchProcess, SeveralFilesAndAnUnreadableOne) {
 
 TEST(BatchProcess, DecimalSeparatorFromOptionOrLocale) {
     const std::string input = "187200,0 18000 0\n1.5 0 0\n";
-    const std::string commaOut = "187197,73\t17995,28\t51,82\n# '1.5' is not a valid floating point value.\n";
+    const std::string commaOut =
+        "187197,73\t17995,28\t51,82\n# '1.5' is not a valid floating point value.\n";
 
-    Outcome run = RunBatch(With(WorkedShift, {"--decimal-separator", ",", "--a-radius", "6378388,0"}), input);
+    Outcome run =
+        RunBatch(With(WorkedShift, {"--decimal-separator", ",", "--a-radius", "6378388,0"}), input);
     EXPECT_EQ(run.out, commaOut);
     EXPECT_EQ(run.status, 1);
 
@@ -299,10 +314,11 @@ TEST(BatchProcess, DecimalSeparatorFromOptionOrLocale) {
     // Like printf: a locale that is not installed leaves every category at
     // "C", even when LC_NUMERIC alone names an installed one.
     if (HasLocale("fr_FR.UTF-8")) GTEST_SKIP() << "locale fr_FR.UTF-8 is installed";
-    const std::string dotOut = "# '187200,0' is not a valid floating point value.\n-2.44\t-3.17\t164\n";
+    const std::string dotOut =
+        "# '187200,0' is not a valid floating point value.\n-2.44\t-3.17\t164\n";
     for (const std::vector<std::string> &env : {std::vector<std::string>{"LC_ALL=fr_FR.UTF-8"},
-                                                 {"LANG=fr_FR.UTF-8", "LC_NUMERIC=de_DE.UTF-8"},
-                                                 {"LC_ALL=C"}}) {
+                                                {"LANG=fr_FR.UTF-8", "LC_NUMERIC=de_DE.UTF-8"},
+                                                {"LC_ALL=C"}}) {
         run = RunBatch(WorkedShift, input, env);
         EXPECT_EQ(run.out, dotOut) << env[0];
     }
@@ -313,7 +329,8 @@ TEST(BatchProcess, LinesOfAnyLength) {
     const std::string number(1 << 20, '7');
     const Outcome run = RunBatch(WorkedShift, "0 0 0 " + name + "\n" + number + " 0 0\n0 0 0\n");
     // The message quotes the first few dozen characters of the field.
-    const std::string message = std::string("'").append(40, '7') + "...' is not a valid floating point value.";
+    const std::string message =
+        std::string("'").append(40, '7') + "...' is not a valid floating point value.";
     EXPECT_EQ(run.out, "-3.94\t-3.17\t164\t" + name + "\n# " + message + "\n-3.94\t-3.17\t164\n");
     EXPECT_EQ(run.err, "kestrano-batch: line 2: " + message + "\n");
     EXPECT_EQ(run.status, 1);
@@ -326,6 +343,7 @@ TEST(BatchProcess, MessagesQuoteFieldsEscaped) {
         std::string line;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {std::string("1.\0x 2 3", 8),        "'1.\\x00x' is not a valid floating point value."},
         {"\x1b]0;X\a 2 3",                   "'\\x1b]0;X\\x07' is not a valid floating point value."},
@@ -335,6 +353,7 @@ TEST(BatchProcess, MessagesQuoteFieldsEscaped) {
         {"1 2 \xe2\x80\xae" "abc",              "'\\xe2\\x80\\xaeabc' is not a valid floating point value."},
         {"1 2 3\\",                          "'3\\\\' is not a valid floating point value."},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome run = RunBatch(WorkedShift, c.line + "\n0 0 0\n");
         EXPECT_EQ(run.out, "# " + c.message + "\n-3.94\t-3.17\t164\n") << c.message;
@@ -351,15 +370,25 @@ TEST(BatchProcess, LinesBeyondTheLimitFailAlone) {
     const std::string justFits = std::string((4 << 20) - 6, ' ') + "0 0 0";  // with "\r": 4 MiB
     const Outcome run = RunBatch(WorkedShift, "0 0 0\n" + longLine + "\n" + justFits + "\r\n" +
                                                   "1 2 3 " + longLine + "\n0 0 0\n" + longLine);
-    EXPECT_EQ(run.out, "-3.94\t-3.17\t164\n"
-                       "# line 2 is longer than " + limit + " bytes.\n"
-                       "-3.94\t-3.17\t164\n"
-                       "# line 4 is longer than " + limit + " bytes.\n"
-                       "-3.94\t-3.17\t164\n"
-                       "# line 6 is longer than " + limit + " bytes.\n");
-    EXPECT_EQ(run.err, "kestrano-batch: line 2 is longer than " + limit + " bytes.\n"
-                       "kestrano-batch: line 4 is longer than " + limit + " bytes.\n"
-                       "kestrano-batch: line 6 is longer than " + limit + " bytes.\n");
+    EXPECT_EQ(run.out,
+              "-3.94\t-3.17\t164\n"
+              "# line 2 is longer than " +
+                  limit +
+                  " bytes.\n"
+                  "-3.94\t-3.17\t164\n"
+                  "# line 4 is longer than " +
+                  limit +
+                  " bytes.\n"
+                  "-3.94\t-3.17\t164\n"
+                  "# line 6 is longer than " +
+                  limit + " bytes.\n");
+    EXPECT_EQ(run.err, "kestrano-batch: line 2 is longer than " + limit +
+                           " bytes.\n"
+                           "kestrano-batch: line 4 is longer than " +
+                           limit +
+                           " bytes.\n"
+                           "kestrano-batch: line 6 is longer than " +
+                           limit + " bytes.\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -379,7 +408,8 @@ public:
             std::string chunk = piece;
             while (chunk.size() < (1 << 16)) chunk += piece;
             for (std::size_t sent = 0; total == 0 || sent < total;) {
-                const std::size_t size = total == 0 ? chunk.size() : std::min(chunk.size(), total - sent);
+                const std::size_t size =
+                    total == 0 ? chunk.size() : std::min(chunk.size(), total - sent);
                 const ssize_t n = ::write(writeEnd, chunk.data(), size);
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
@@ -411,7 +441,8 @@ std::pair<int, long> WaitBounded(pid_t pid, int seconds) {
     for (int tick = 0; tick < seconds * 100; ++tick) {
         const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) {
-            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                    usage.ru_maxrss};
         }
         ::usleep(10000);
     }
@@ -433,6 +464,7 @@ TEST(BatchProcess, StopsAtTheFirstFailedWrite) {
     };
     const std::string full = "kestrano-batch: write error: No space left on device\n";
     const std::string broken = "kestrano-batch: write error: Broken pipe\n";
+    // clang-format off
     const Case cases[] = {
         {"good points, full disk",   WorkedShift,  "1 2 3\n", false, full},
         {"failing points, full disk", WorkedShift, "x 2 3\n", false, full},
@@ -441,6 +473,7 @@ TEST(BatchProcess, StopsAtTheFirstFailedWrite) {
         {"help, full disk",          {"--help"},   "",         false, full},
         {"help, closed pipe",        {"--help"},   "",         true,  broken},
     };
+    // clang-format on
     for (const Case &c : cases) {
         Feeder feeder(c.line.empty() ? "\n" : c.line, c.line.empty() ? 1 : 0);
         int out = -1, outReader = -1;

@@ -172,9 +172,9 @@ private:
 
 // The worked shift ED50 -> WGS 84 of EPSG:1133 given as texts.
 const std::vector<std::string> WorkedShift = {"--dx", "-87", "--dy", "-98", "--dz", "-121"};
-const std::vector<std::string> Ed50ToWgs84 = With(
-    WorkedShift, {"--a-radius", "6378388", "--a-invf", "297", "--b-radius", "6378137", "--b-invf",
-                  "298.257223563"});
+const std::vector<std::string> Ed50ToWgs84 =
+    With(WorkedShift, {"--a-radius", "6378388", "--a-invf", "297", "--b-radius", "6378137",
+                       "--b-invf", "298.257223563"});
 
 // How warnings name the operation, and the registry's text for its area.
 const std::string Area1133 = "EPSG:1133 (ED50 to WGS 84 (1))";
@@ -198,9 +198,10 @@ const std::string SomePoints =
 // The registry's parameters are used as they are: the same run with them
 // typed in gives the same output, to the last bit (--full).
 TEST(BatchRealData, OperationEqualsItsParametersTyped) {
-    for (const std::vector<std::string> &extra :
-         {std::vector<std::string>{}, {"--full"}, {"--method", "geocentric", "--full"},
-          {"--inverse", "--full", "--compare"}}) {
+    for (const std::vector<std::string> &extra : {std::vector<std::string>{},
+                                                  {"--full"},
+                                                  {"--method", "geocentric", "--full"},
+                                                  {"--inverse", "--full", "--compare"}}) {
         const Outcome typed = RunBatch(With(Ed50ToWgs84, extra), SomePoints);
         const Outcome fromRegistry = RunBatch(With({"--op", "EPSG:1133"}, extra), SomePoints);
         EXPECT_EQ(fromRegistry.out, typed.out) << Joined(extra);
@@ -210,9 +211,14 @@ TEST(BatchRealData, OperationEqualsItsParametersTyped) {
         EXPECT_EQ(typed.err, "kestrano-batch: line 4: 'x' is not a valid floating point value.\n");
         EXPECT_EQ(fromRegistry.err,
                   "kestrano-batch: line 4: 'x' is not a valid floating point value.\n"
-                  "kestrano-batch: line 5: warning: outside the area of use of " + Area1133 + "\n"
-                  "kestrano-batch: line 6: warning: outside the area of use of " + Area1133 + "\n"
-                  "kestrano-batch: warning: 2 points outside the area of use of " + Area1133 + "\n")
+                  "kestrano-batch: line 5: warning: outside the area of use of " +
+                      Area1133 +
+                      "\n"
+                      "kestrano-batch: line 6: warning: outside the area of use of " +
+                      Area1133 +
+                      "\n"
+                      "kestrano-batch: warning: 2 points outside the area of use of " +
+                      Area1133 + "\n")
             << Joined(extra);
     }
     const Outcome run = RunBatch({"--op", "EPSG:1133"}, "187200 18000 0\n");
@@ -228,6 +234,7 @@ TEST(BatchRealData, RefusedOperationsAndEllipsoids) {
     };
     const std::string onlyTranslations =
         "; only geocentric translations (EPSG:9603, 1031, 1035) can be used\n";
+    // clang-format off
     const Case cases[] = {
         {{"--op", "EPSG:1612"},              "kestrano-batch: --op: EPSG:1612 (ED50 to WGS 84 (23)) uses the method Position Vector transformation (geog2D domain) (EPSG:9606)" + onlyTranslations},
         {{"--op", "EPSG:1313"},              "kestrano-batch: --op: EPSG:1313 (NAD27 to NAD83 (4)) uses the method NTv2 (EPSG:9615)" + onlyTranslations},
@@ -245,6 +252,7 @@ TEST(BatchRealData, RefusedOperationsAndEllipsoids) {
         {With(WorkedShift, {"--b-ellipsoid", "EPSG:1133"}),
                                              "kestrano-batch: --b-ellipsoid: EPSG:1133 (ED50 to WGS 84 (1)) is a transformation, not an ellipsoid\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome run = RunBatch(c.args, "187200 18000 0\n");
         EXPECT_EQ(run.status, 2) << Joined(c.args);
@@ -262,6 +270,7 @@ TEST(BatchRealData, CombinationsThatCannotBeMeant) {
     };
     const std::string withOp =
         "--op gives the shift and both ellipsoids; it cannot be combined with ";
+    // clang-format off
     const Case cases[] = {
         {{"--op", "EPSG:1133", "--dx", "1"},                       withOp + "--dx"},
         {{"--op", "EPSG:1133", "--dz=1"},                          withOp + "--dz"},
@@ -283,6 +292,7 @@ TEST(BatchRealData, CombinationsThatCannotBeMeant) {
         {{"--op"},                                                 "option --op needs a value"},
         {{"--op", "--inverse"},                                    "option --op needs a value"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome run = RunBatch(c.args, "187200 18000 0\n");
         EXPECT_EQ(run.status, 2) << Joined(c.args);
@@ -302,12 +312,14 @@ TEST(BatchRealData, EllipsoidsFromTheRegistry) {
         std::vector<std::string> registry;
         std::vector<std::string> typed;
     };
+    // clang-format off
     const Case cases[] = {
         {{"--a-ellipsoid", "EPSG:7022", "--b-ellipsoid", "EPSG:7030"},
          {"--a-radius", "6378388", "--a-invf", "297", "--b-radius", "6378137", "--b-invf", "298.257223563"}},
         {{"--b-ellipsoid", "EPSG:7022"},  {"--b-radius", "6378388", "--b-invf", "297"}},
         {{"--a-ellipsoid", "EPSG:7008"},  {"--a-radius", "6378206.4", "--a-invf", clarkeInvF}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome fromRegistry =
             RunBatch(With(With(WorkedShift, c.registry), {"--full"}), SomePoints);
@@ -333,8 +345,7 @@ TEST(BatchRealData, ListsOperationsBetweenTwoDatums) {
     }
     EXPECT_EQ(line1133,
               "EPSG:1133\tED50 to WGS 84 (1)\tEPSG:4230 -> EPSG:4326\t-87\t-98\t-121\t10\t" +
-                  AreaName1133 +
-                  "\t-9.56 34.88 31.59 71.21\tcurrent");
+                  AreaName1133 + "\t-9.56 34.88 31.59 71.21\tcurrent");
     EXPECT_GT(lines.size(), 10u);  // ED50 has many regional translations
 
     // Both directions are searched: the CRSs the other way round list the
@@ -348,6 +359,7 @@ TEST(BatchRealData, ListsOperationsBetweenTwoDatums) {
         std::vector<std::string> args;
         std::string error;
     };
+    // clang-format off
     const Case bad[] = {
         {{"--list-ops", "EPSG:4230", "EPSG:99999"}, "kestrano-batch: --list-ops: unknown code EPSG:99999: the registry has no CRS with this code\n"},
         {{"--list-ops", "EPSG:99999", "EPSG:4326"}, "kestrano-batch: --list-ops: unknown code EPSG:99999: the registry has no CRS with this code\n"},
@@ -355,6 +367,7 @@ TEST(BatchRealData, ListsOperationsBetweenTwoDatums) {
         {{"--list-ops", "EPSG:4230", "EPSG:1133"},  "kestrano-batch: --list-ops: EPSG:1133 (ED50 to WGS 84 (1)) is a transformation, not a CRS\n"},
         {{"--list-ops", "4230", "EPSG:4326"},       "kestrano-batch: --list-ops: '4230' is not a registry code: expected AUTHORITY:CODE, e.g. EPSG:1133\n"},
     };
+    // clang-format on
     for (const Case &c : bad) {
         const Outcome refused = RunBatch(c.args);
         EXPECT_EQ(refused.status, 2) << Joined(c.args);
@@ -398,6 +411,7 @@ TEST(BatchRealData, AreaOfUseAcrossTheAntimeridian) {
         const char *point;  // degrees
         bool inside;
     };
+    // clang-format off
     const Case cases[] = {
         {"-17 178",         true},
         {"-17 -179.9",      true},
@@ -413,6 +427,7 @@ TEST(BatchRealData, AreaOfUseAcrossTheAntimeridian) {
         {"-20 178",         false},
         {"-16 178",         false},
     };
+    // clang-format on
     // All points in one run: line N of the input is row N of the table.
     const std::string area = "EPSG:15875 (Fiji 1956 to WGS 84 (1))";
     std::string input, warnings;
@@ -450,6 +465,7 @@ TEST(BatchRealData, PoleWarnings) {
         std::vector<std::string> args;
         std::string err;
     };
+    // clang-format off
     const Case cases[] = {
         {WorkedShift,                                   three},
         {With(WorkedShift, {"--method", "abridged"}),   three},
@@ -457,6 +473,7 @@ TEST(BatchRealData, PoleWarnings) {
         {With(WorkedShift, {"--method", "geocentric"}), ""},
         {{"--dx", "0", "--dy", "0", "--dz", "-121"},    ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome run = RunBatch(c.args, poles);
         EXPECT_EQ(run.err, c.err) << Joined(c.args);
@@ -477,8 +494,10 @@ TEST(BatchRealData, MethodsAndTheComparisonField) {
         std::string output;
     };
     const std::string input = "187200 18000 0 P1 code 7\nx 0 0 P2\n187200 18000\n";
-    const std::string failures = "# 'x' is not a valid floating point value.\n"
-                                 "# Expected latitude, longitude and height, found 2 fields.\n";
+    const std::string failures =
+        "# 'x' is not a valid floating point value.\n"
+        "# Expected latitude, longitude and height, found 2 fields.\n";
+    // clang-format off
     const Case cases[] = {
         {WorkedShift,                                                "187197.73\t17995.28\t51.82\tP1\tcode\t7\n"},
         {With(WorkedShift, {"--method", "standard", "--compare"}),   "187197.73\t17995.28\t51.82\t0.003\tP1\tcode\t7\n"},
@@ -487,6 +506,7 @@ TEST(BatchRealData, MethodsAndTheComparisonField) {
         {{"--op", "EPSG:1133", "--inverse", "--method", "abridged", "--compare"},
                                                                      "187202.85\t18004.72\t-40.3\t0.099\tP1\tcode\t7\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome run = RunBatch(c.args, input);
         EXPECT_EQ(run.out, c.output + failures) << Joined(c.args);
@@ -503,8 +523,8 @@ TEST(BatchRealData, MethodsAndTheComparisonField) {
 // ellipsoid): the geocentric method gives its defined result, the pole
 // below which the centre lies at -b; the standard formulas fail there.
 TEST(BatchRealData, TheCentreOfTheEarth) {
-    const std::vector<std::string> noShift = {"--dx", "0", "--dy", "0", "--dz", "0",
-                                              "--b-radius", "6378388", "--b-invf", "297"};
+    const std::vector<std::string> noShift = {"--dx", "0",          "--dy",    "0",        "--dz",
+                                              "0",    "--b-radius", "6378388", "--b-invf", "297"};
     const std::string input = "0 0 -6378388 P\n";
     Outcome run = RunBatch(With(noShift, {"--method", "geocentric"}), input);
     EXPECT_EQ(run.out, "324000\t0\t-6356911.95\tP\n");
@@ -528,12 +548,15 @@ TEST(BatchRealData, InverseUndoesTheForwardShift) {
         double arcsec;  // largest difference allowed in latitude and longitude
         double meters;  // in height
     };
+    // clang-format off
     const Case cases[] = {
         {"geocentric", 1e-6, 1e-6},
         {"standard",   0.01, 0.02},
         {"abridged",   0.01, 0.02},
     };
+    // clang-format on
     const std::string start = "187200 18000 0\n-300000 600000 5000\n0.5 -0.25 -1000\n";
+    // clang-format off
     const std::vector<std::vector<double>> startPoints = {
         {187200, 18000, 0}, {-300000, 600000, 5000}, {0.5, -0.25, -1000}};
     for (const Case &c : cases) {
@@ -555,6 +578,7 @@ TEST(BatchRealData, InverseUndoesTheForwardShift) {
         // The shift really went both ways, not nowhere.
         EXPECT_EQ(forward.out.find("187200\t18000\t"), std::string::npos) << c.method;
     }
+    // clang-format on
 }
 
 // ---------------------------------------------------------------------------
@@ -566,6 +590,7 @@ TEST(BatchRealData, AngleUnitsAndDecimals) {
         std::string input;
         std::string output;
     };
+    // clang-format off
     const Case cases[] = {
         // Degrees of the same value as arc-seconds: the same result to the
         // last bit, whichever unit is written.
@@ -594,6 +619,7 @@ TEST(BatchRealData, AngleUnitsAndDecimals) {
         {With(WorkedShift, {"--out-angles", "dms", "--full", "--decimals", "2"}), "187200 18000 0\n", "51d59'57.72646374572700000\"N\t4d59'55.28022627798050000\"E\t51.8153122295793\n"},
         {With(WorkedShift, {"--decimals", "0", "--full"}),                      "187200 18000 0\n",   "187197.72646374573\t17995.28022627798\t51.8153122295793\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const Outcome run = RunBatch(c.args, c.input);
         EXPECT_EQ(run.out, c.output) << Joined(c.args) << " input " << c.input;
@@ -610,6 +636,7 @@ TEST(BatchRealData, BadAngleTextsFailTheirRecord) {
         std::string line;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"dms", "53d48'33.82\"E 0 0",   "'53d48'33.82\"E' is not a valid latitude: a latitude takes N or S."},
         {"dms", "0 2N 0",               "'2N' is not a valid longitude: a longitude takes E or W."},
@@ -624,6 +651,7 @@ TEST(BatchRealData, BadAngleTextsFailTheirRecord) {
         {"deg", "0 1e305 0",            "Floating point overflow."},
         {"deg", "0 5d 0",               "'5d' is not a valid floating point value."},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const std::vector<std::string> args =
             With(WorkedShift, {"--angles", c.unit, "--out-angles", "arcsec"});
@@ -644,6 +672,7 @@ TEST(BatchRealData, BadDmsTextsAreQuotedEscapedAndShortened) {
         std::string line;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"53d\x1b[2J 0 0",                  "'53d\\x1b[2J' is not a valid latitude: unexpected character '\\x1b'"},
         {std::string("0 1\0" "2E 0", 8),    "'1\\x002E' is not a valid longitude: unexpected character '\\x00'"},
@@ -651,10 +680,10 @@ TEST(BatchRealData, BadDmsTextsAreQuotedEscapedAndShortened) {
         {"0 2\xe2\x80\xae" "E 0",           "'2\\xe2\\x80\\xaeE' is not a valid longitude: unexpected character '\\xe2\\x80\\xae'"},
         {std::string(1 << 20, '7') + "x 0 0", "'" + std::string(40, '7') + "...' is not a valid latitude: unexpected character 'x'"},
     };
+    // clang-format on
     for (const Case &c : cases) {
-        const Outcome run =
-            RunBatch(With(WorkedShift, {"--angles", "dms", "--out-angles", "arcsec"}),
-                     c.line + "\n0 0 0\n");
+        const Outcome run = RunBatch(
+            With(WorkedShift, {"--angles", "dms", "--out-angles", "arcsec"}), c.line + "\n0 0 0\n");
         EXPECT_EQ(run.out, "# " + c.message + "\n-3.94\t-3.17\t164\n") << c.message;
         EXPECT_EQ(run.err, "kestrano-batch: line 1: " + c.message + "\n") << c.message;
         EXPECT_EQ(run.status, 1) << c.message;
@@ -666,6 +695,7 @@ TEST(BatchRealData, BadWordsAndCountsAreUsageErrors) {
         std::vector<std::string> args;
         std::string error;
     };
+    // clang-format off
     const Case cases[] = {
         {{"--decimals", "-1"},         "bad number of decimals '-1' (a whole number from 0 to 17)"},
         {{"--decimals", "18"},         "bad number of decimals '18' (a whole number from 0 to 17)"},
@@ -682,6 +712,7 @@ TEST(BatchRealData, BadWordsAndCountsAreUsageErrors) {
         {{"--angles", "%s\x1b"},       "bad angle unit '%s\\x1b' for --angles (arcsec, deg or dms)"},
         {{"--out-angles", "DEG"},      "bad angle unit 'DEG' for --out-angles (arcsec, deg or dms)"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const std::vector<std::string> args = With(WorkedShift, c.args);
         const Outcome run = RunBatch(args, "0 0 0\n");
@@ -744,8 +775,8 @@ std::string MixedInput() {
         } else if (kind < 84) {
             text += kind % 2 ? "" : "  \t";
         } else {
-            text += random.Number(130000, 250000) + " " + random.Number(-30000, 110000) +
-                    " 10 P" + std::to_string(i) + (kind % 3 ? " code" : "");
+            text += random.Number(130000, 250000) + " " + random.Number(-30000, 110000) + " 10 P" +
+                    std::to_string(i) + (kind % 3 ? " code" : "");
         }
         if (i == 50000) break;
         text += kind % 5 == 0 ? "\r\n" : "\n";
@@ -818,9 +849,9 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
     }
 
     // Another method, direction and output unit go through the same blocks.
-    const std::vector<std::string> other = {"--op",         "EPSG:1133", "--inverse", "--compare",
-                                            "--method",     "abridged",  "--out-angles", "dms",
-                                            "--decimals",   "5",         one};
+    const std::vector<std::string> other = {
+        "--op",         "EPSG:1133", "--inverse",  "--compare", "--method", "abridged",
+        "--out-angles", "dms",       "--decimals", "5",         one};
     const Outcome otherReference = RunBatch(With(other, {"--threads", "1"}));
     const Outcome otherThreads = RunBatch(With(other, {"--threads", "3"}));
     EXPECT_TRUE(otherThreads.out == otherReference.out) << "--inverse --compare: output differs";
@@ -864,10 +895,12 @@ TEST(BatchRealData, StopsAtTheFirstFailedWriteWithThreads) {
         bool closedPipe;
         std::string error;
     };
+    // clang-format off
     const Case cases[] = {
         {false, "kestrano-batch: write error: No space left on device\n"},
         {true,  "kestrano-batch: write error: Broken pipe\n"},
     };
+    // clang-format on
     std::signal(SIGPIPE, SIG_IGN);
     for (const Case &c : cases) {
         int out = -1;
@@ -883,8 +916,8 @@ TEST(BatchRealData, StopsAtTheFirstFailedWriteWithThreads) {
         const std::string errPath = TempPath("err");
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-        const pid_t pid = Start({"--op", "EPSG:1133", "--threads", "3", inPath}, {"LC_ALL=C"}, in,
-                                out, err);
+        const pid_t pid =
+            Start({"--op", "EPSG:1133", "--threads", "3", inPath}, {"LC_ALL=C"}, in, out, err);
         ::close(in), ::close(out), ::close(err);
         EXPECT_EQ(Wait(pid), 1) << c.error;
         // A failed point's output is written before it is reported, so the
@@ -902,10 +935,12 @@ TEST(BatchRealData, AnswersEachLineBeforeTheNextArrivesWithThreads) {
         std::vector<std::string> args;
         std::string answer;  // to "187200 18000 0 P1"
     };
+    // clang-format off
     const Case cases[] = {
         {With(WorkedShift, {"--threads", "2"}),     "187197.73\t17995.28\t51.82\tP1\n"},
         {{"--op", "EPSG:1133", "--threads", "2"},   "187197.15\t17995.28\t40.37\tP1\n"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         int toChild[2], fromChild[2];
         ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);

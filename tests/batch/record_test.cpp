@@ -54,6 +54,7 @@ TEST(BatchRecord, MatchesCalculateCommand) {
         ParameterTexts texts;
         DecimalSeparator sep;
     };
+    // clang-format off
     const ParameterCase parameterCases[] = {
         {"worked example", {.dX = "-87", .dY = "-98", .dZ = "-121"}, Dot},
         {"identical ellipsoids", {.ARadius = "6378137", .AInvF = "298", .dX = "100", .dY = "0", .dZ = "0"}, Dot},
@@ -62,8 +63,10 @@ TEST(BatchRecord, MatchesCalculateCommand) {
         {"a-radius 0", {.ARadius = "0", .dX = "1", .dY = "2", .dZ = "3"}, Dot},
         {"comma", {.ARadius = "6378388,5", .dX = "-87,25", .dY = "-98", .dZ = "-121,75"}, Comma},
     };
+    // clang-format on
     // Field texts that reach every reading and computing outcome. None holds a
     // blank or tab, since those separate fields.
+    // clang-format off
     const std::vector<std::string> hostile = {
         "0", "-0", "187200", "18000", "324000", "-324000", "648000", "-6378388", "-6356752",
         "1e22", "-1e22", "1e400", "-1e400", "1e5000", "1e0005", "1e", ".", "+.5", "1,5", "1.5",
@@ -71,6 +74,7 @@ TEST(BatchRecord, MatchesCalculateCommand) {
         "1.7976931348623157e308", "2.675", "#x", "\xC3\xA9", std::string("1\0", 2),
         "\x1b[2J\xC2\x85\xFF", std::string(45, '9') + "x",
     };
+    // clang-format on
 
     std::mt19937_64 random(20240611);
     auto pick = [&](const std::vector<std::string> &pool) { return pool[random() % pool.size()]; };
@@ -98,15 +102,15 @@ TEST(BatchRecord, MatchesCalculateCommand) {
                 f[2] = Fixed(uniform(-500, 9000), static_cast<int>(random() % 4), pc.sep);
                 if (random() % 4 == 0) f[random() % 3] = pick(hostile);
             }
-            std::string line = (random() % 4 == 0 ? blanks() : "") + f[0] + blanks() + f[1] +
-                               blanks() + f[2];
+            std::string line =
+                (random() % 4 == 0 ? blanks() : "") + f[0] + blanks() + f[1] + blanks() + f[2];
             // A first field starting with "#" makes the line a comment.
-            const std::string expected = f[0][0] == '#'
-                                             ? line
-                                             : CalculateLine(pc.texts, f[0], f[1], f[2], pc.sep);
+            const std::string expected =
+                f[0][0] == '#' ? line : CalculateLine(pc.texts, f[0], f[1], f[2], pc.sep);
             const std::string actual = ProcessLine(processor, line);
             if (actual != expected && ++mismatches <= 5) {
-                examples += "\n  line [" + line + "]: got [" + actual + "], Calculate gives [" + expected + "]";
+                examples += "\n  line [" + line + "]: got [" + actual + "], Calculate gives [" +
+                            expected + "]";
             }
         }
         EXPECT_EQ(mismatches, 0) << examples;
@@ -123,6 +127,7 @@ TEST(BatchRecord, LineShapes) {
         RecordKind kind;
         std::string output;
     };
+    // clang-format off
     const Case cases[] = {
         {"",                                   RecordKind::PassedThrough, ""},
         {" \t ",                               RecordKind::PassedThrough, ""},
@@ -140,10 +145,12 @@ TEST(BatchRecord, LineShapes) {
         {"%s %n %1",                           RecordKind::Failed,        "# '%s' is not a valid floating point value."},
         {"0 1e400 0",                          RecordKind::Failed,        "# Floating point overflow."},
     };
+    // clang-format on
     for (const Case &c : cases) {
         RecordKind kind;
         std::string error;
-        EXPECT_EQ(ProcessLine(processor, c.line, &kind, &error), c.output) << "line [" << c.line << "]";
+        EXPECT_EQ(ProcessLine(processor, c.line, &kind, &error), c.output)
+            << "line [" << c.line << "]";
         EXPECT_EQ(kind, c.kind) << "line [" << c.line << "]";
         if (kind == RecordKind::Failed) {
             EXPECT_EQ("# " + error, c.output) << "line [" << c.line << "]";
@@ -166,7 +173,8 @@ TEST(BatchRecord, FullResultsReadBackExactly) {
             std::size_t start = 0;
             for (int i = 0; i < 3; ++i) {
                 const std::size_t tab = out.find('\t', start);
-                const std::string field = out.substr(start, tab == std::string::npos ? tab : tab - start);
+                const std::string field =
+                    out.substr(start, tab == std::string::npos ? tab : tab - start);
                 const ParseResult back = ParseNumber(field, sep);
                 ASSERT_EQ(back.status, ParseStatus::Ok) << field;
                 EXPECT_EQ(std::memcmp(&back.value, &want[i], sizeof(double)), 0)
@@ -187,12 +195,14 @@ TEST(BatchRecord, ParametersFailInReadingOrder) {
         ParameterField field;
         const char *message;
     };
+    // clang-format off
     const Case cases[] = {
         {{.BInvF = "x", .dX = "y", .dY = "0", .dZ = "0"},         ParameterField::BInvF,   "'x' is not a valid floating point value"},
         {{.AInvF = "", .dX = "0", .dY = "0", .dZ = "0"},          ParameterField::AInvF,   "'' is not a valid floating point value"},
         {{.ARadius = "1e400", .dX = "0", .dY = "0", .dZ = "q"},   ParameterField::ARadius, "Floating point overflow"},
         {{.dX = "0", .dY = "0", .dZ = "1,5"},                     ParameterField::dZ,      "'1,5' is not a valid floating point value"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         ParameterField failed = ParameterField::BRadius;
         try {

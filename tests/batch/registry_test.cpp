@@ -101,6 +101,7 @@ TEST_F(RegistryTest, RefusedOperationsAreNamedWithTheirMethod) {
         std::vector<std::string> pieces;  // all must appear in the message
     };
     const std::string only = "only geocentric translations (EPSG:9603, 1031, 1035) can be used";
+    // clang-format off
     const Case cases[] = {
         {"EPSG:1612", {"EPSG:1612 (ED50 to WGS 84 (23)) uses the method Position Vector "
                        "transformation (geog2D domain) (EPSG:9606); " + only}},
@@ -121,6 +122,7 @@ TEST_F(RegistryTest, RefusedOperationsAreNamedWithTheirMethod) {
         {"EPSG: 1133", {"'EPSG: 1133' is not a registry code"}},
         {"NOSUCH:1", {"'NOSUCH:1' is not a registry code: unknown authority 'NOSUCH'", "EPSG"}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const std::string message = ErrorOf([&] { R().Operation(c.code); });
         for (const std::string &piece : c.pieces)
@@ -160,8 +162,9 @@ TEST_F(RegistryTest, RefusedEllipsoids) {
         const char *piece;
     };
     const Case cases[] = {
-        {"EPSG:7035", "the ellipsoid EPSG:7035 (Sphere) is a sphere; the shift formulas divide "
-                      "by the flattening"},
+        {"EPSG:7035",
+         "the ellipsoid EPSG:7035 (Sphere) is a sphere; the shift formulas divide "
+         "by the flattening"},
         {"EPSG:7048", "EPSG:7048 (GRS 1980 Authalic Sphere) is a sphere"},
         {"EPSG:1133", "EPSG:1133 (ED50 to WGS 84 (1)) is a transformation, not an ellipsoid"},
         {"EPSG:99999999", "unknown code EPSG:99999999: the registry has no ellipsoid"},
@@ -217,6 +220,7 @@ TEST_F(RegistryTest, OperationsBetweenNeedsTwoGeographicCrs) {
         const char *src, *tgt;
         const char *piece;
     };
+    // clang-format off
     const Case cases[] = {
         {"EPSG:4326", "EPSG:32631", "EPSG:32631 (WGS 84 / UTM zone 31N) is a projected CRS, not a "
                                     "geographic CRS"},
@@ -225,6 +229,7 @@ TEST_F(RegistryTest, OperationsBetweenNeedsTwoGeographicCrs) {
         {"EPSG:4230", "EPSG:99999999", "unknown code EPSG:99999999: the registry has no CRS"},
         {"4230", "EPSG:4326", "'4230' is not a registry code"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const std::string message = ErrorOf([&] { R().OperationsBetween(c.src, c.tgt); });
         EXPECT_NE(message.find(c.piece), std::string::npos)
@@ -243,6 +248,7 @@ TEST(AreaOfUseTest, Contains) {
         double lat, lon;
         bool inside;
     };
+    // clang-format off
     const Case cases[] = {
         {&europe,  47.0,     8.0,    true},
         {&europe,  34.88,   -9.56,   true},   // corner: edges belong to the box
@@ -275,6 +281,7 @@ TEST(AreaOfUseTest, Contains) {
         {&unknown, 47.0,     8.0,    true},   // nothing to warn against
         {&unknown, NaN,      8.0,    false},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(c.area->Contains(c.lat, c.lon), c.inside)
             << c.area->Name << " lat " << c.lat << " lon " << c.lon;

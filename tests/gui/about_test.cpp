@@ -14,6 +14,7 @@
 
 namespace {
 
+// clang-format off
 const ControlCase kAboutBox[] = {
     {"Image1",  Kind::Image,    11, 11,  44, 44, ""},
     {"Label1",  Kind::Label,    70, 12,  125, 13, "Kestrano Tranformation"},
@@ -22,6 +23,7 @@ const ControlCase kAboutBox[] = {
     {"Label4",  Kind::Label,    70, 68,  107, 13, "Designer: Vandrelo"},
     {"BitBtn1", Kind::OkButton, 193, 101, 75, 25, "OK"},
 };
+// clang-format on
 
 class AboutBoxTest : public ::testing::Test {
 protected:
@@ -92,6 +94,7 @@ TEST_F(AboutBoxTest, WaysToCloseAndEscapeIsNotOne) {
         std::function<void(TAboutfrm &, TBitBtn *)> act;
         int result;
     };
+    // clang-format off
     const Case cases[] = {
         {"mouse on OK", [](TAboutfrm &, TBitBtn *ok) { QTest::mouseClick(ok, Qt::LeftButton); }, mrOk},
         {"Enter on OK", [](TAboutfrm &, TBitBtn *ok) { QTest::keyClick(ok, Qt::Key_Return); }, mrOk},
@@ -99,6 +102,7 @@ TEST_F(AboutBoxTest, WaysToCloseAndEscapeIsNotOne) {
         {"Enter, form", [](TAboutfrm &box, TBitBtn *) { QTest::keyClick(&box, Qt::Key_Return); }, mrOk},
         {"close box",   [](TAboutfrm &box, TBitBtn *) { box.close(); }, mrCancel},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         const int result = ShowModalAnd([&] {

@@ -17,13 +17,13 @@
 namespace {
 
 struct AccessibleCase {
-    const char *object;       // the control's object name
+    const char *object;  // the control's object name
     QAccessible::Role role;
     const char *name;
     const char *description;
     bool focusable;
     bool readOnly;
-    const char *labelledBy;   // object name of the label that names it, or nullptr
+    const char *labelledBy;  // object name of the label that names it, or nullptr
 };
 
 constexpr auto Edit = QAccessible::EditableText;
@@ -31,6 +31,7 @@ constexpr auto Button = QAccessible::Button;
 constexpr auto Picture = QAccessible::Graphic;
 
 // Rows in tab order, then the controls outside it.
+// clang-format off
 const AccessibleCase kMainWindow[] = {
     {"Edit1",   Edit,    "Phi_L",              "latitude on system A, arc-seconds",                        true,  false, "LabelPhiL"},
     {"Edit2",   Edit,    "Lam_L",              "longitude on system A, arc-seconds",                       true,  false, "Label2"},
@@ -50,11 +51,14 @@ const AccessibleCase kMainWindow[] = {
     {"Edit8",   Edit,    "Inverse Flattening", "inverse flattening of reference system B",                 true,  false, "Label40"},
     {"Image2",  Picture, "Kestrano emblem",    "",                                                         false, false, nullptr},
 };
+// clang-format on
 
+// clang-format off
 const AccessibleCase kAboutBox[] = {
     {"BitBtn1", Button,  "OK",                 "close the About box",                                      true,  false, nullptr},
     {"Image1",  Picture, "Kestrano emblem",    "",                                                         false, false, nullptr},
 };
+// clang-format on
 
 // Every interface below root (root included), by object name; unnamed
 // objects (Qt's own parts of a scroll area) are walked through.
@@ -66,7 +70,8 @@ void Collect(QAccessibleInterface *iface, std::map<std::string, QAccessibleInter
 }
 
 QString NameOf(QAccessibleInterface *iface) {
-    return iface != nullptr && iface->object() != nullptr ? iface->object()->objectName() : QString();
+    return iface != nullptr && iface->object() != nullptr ? iface->object()->objectName()
+                                                          : QString();
 }
 
 // The table's rows found by walking down from the window, each as the row
@@ -91,7 +96,8 @@ void ExpectAccessibleTree(QWidget *window, std::span<const AccessibleCase> rows)
         EXPECT_FALSE(iface->state().invisible);
         const auto labels = iface->relations(QAccessible::Label);
         if (c.labelledBy == nullptr) {
-            EXPECT_TRUE(labels.isEmpty()) << "labelled by " << NameOf(labels.value(0).first).toStdString();
+            EXPECT_TRUE(labels.isEmpty())
+                << "labelled by " << NameOf(labels.value(0).first).toStdString();
         } else {
             ASSERT_EQ(labels.size(), 1);
             EXPECT_EQ(NameOf(labels.front().first), QString::fromLatin1(c.labelledBy));
@@ -138,8 +144,9 @@ TEST_F(AccessibilityTest, AboutBoxIsADialogThatReadsOutItsTexts) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->role(), QAccessible::Dialog);
     EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Aboutfrm"));
-    EXPECT_EQ(box->text(QAccessible::Description),
-              QStringLiteral("Kestrano Tranformation, Version 1.0, December 1999, Designer: Vandrelo"));
+    EXPECT_EQ(
+        box->text(QAccessible::Description),
+        QStringLiteral("Kestrano Tranformation, Version 1.0, December 1999, Designer: Vandrelo"));
     ExpectAccessibleTree(&about, kAboutBox);
 }
 

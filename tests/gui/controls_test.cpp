@@ -67,6 +67,7 @@ TEST(BitBtnTest, HandlerFailureReachesTheEventLoopFromEveryWayOfClicking) {
         const char *how;
         std::function<void(TBitBtn *)> click;
     };
+    // clang-format off
     const Case cases[] = {
         {"mouse",     [](TBitBtn *b) { QTest::mouseClick(b, Qt::LeftButton); }},
         {"Space",     [](TBitBtn *b) { QTest::keyClick(b, Qt::Key_Space); }},
@@ -74,6 +75,7 @@ TEST(BitBtnTest, HandlerFailureReachesTheEventLoopFromEveryWayOfClicking) {
         {"Alt+G",     [](TBitBtn *b) { QTest::keyClick(b, Qt::Key_G, Qt::AltModifier); }},
         {"plain G",   [](TBitBtn *b) { QTest::keyClick(b, Qt::Key_G); }},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         SmallForm form;
@@ -83,7 +85,8 @@ TEST(BitBtnTest, HandlerFailureReachesTheEventLoopFromEveryWayOfClicking) {
         c.click(form.button);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.clicks == 1; }, 1000));
         QTest::qWait(20);
-        EXPECT_EQ(TakeCaughtFailures(), std::vector<std::string>{"'x' is not a valid floating point value"});
+        EXPECT_EQ(TakeCaughtFailures(),
+                  std::vector<std::string>{"'x' is not a valid floating point value"});
         EXPECT_FALSE(form.button->isDown());
         // The button is not left half-clicked: the next click runs again.
         form.fail = false;
@@ -107,10 +110,12 @@ TEST(BitBtnTest, StockKindsDrawTheStylesOwnIcons) {
         TBitBtn::TBitBtnKind kind;
         QStyle::StandardPixmap icon;
     };
+    // clang-format off
     const Case cases[] = {
         {"bkOK",    TBitBtn::bkOK,    QStyle::SP_DialogOkButton},
         {"bkClose", TBitBtn::bkClose, QStyle::SP_DialogCloseButton},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QWidget parent;
@@ -128,7 +133,8 @@ TEST(BitBtnTest, StockKindsDrawTheStylesOwnIcons) {
         const QIcon expected = direct->icon();
         EXPECT_EQ(stock->icon().availableSizes(), expected.availableSizes());
         for (const QSize size : {QSize(16, 16), QSize(32, 32)})
-            EXPECT_EQ(stock->icon().pixmap(size).toImage(), expected.pixmap(size).toImage()) << size.width();
+            EXPECT_EQ(stock->icon().pixmap(size).toImage(), expected.pixmap(size).toImage())
+                << size.width();
         EXPECT_EQ(stock->grab().toImage(), direct->grab().toImage());
     }
 }
@@ -139,6 +145,7 @@ TEST(BitBtnTest, DialogCharMatchesMnemonicsOnly) {
         QChar typed;
         bool clicks;
     };
+    // clang-format off
     const Case cases[] = {
         {"&Go",      u'g', true},
         {"&Go",      u'G', true},
@@ -147,6 +154,7 @@ TEST(BitBtnTest, DialogCharMatchesMnemonicsOnly) {
         {"A && B",   u'B', false},
         {"A && &B",  u'b', true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption);
         SmallForm form;
@@ -212,6 +220,7 @@ TEST(ImageTest, LoadPictureReadsByNameAndFallsBackToTheContents) {
         QString name;
         QSize size;  // empty: no picture
     };
+    // clang-format off
     const Case cases[] = {
         {QStringLiteral(":/icons/MAINICON.png"),   QSize(32, 32)},
         {QStringLiteral(":/icons/aboutglyph.png"), QSize(17, 17)},
@@ -219,6 +228,7 @@ TEST(ImageTest, LoadPictureReadsByNameAndFallsBackToTheContents) {
         {notAPicture,                              QSize()},
         {QStringLiteral(":/icons/missing.png"),    QSize()},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const QPixmap picture = LoadPicture(c.name);
@@ -264,7 +274,9 @@ TEST(FormTest, LayoutIsScaledWhenTheFontsTextHeightIsNot13) {
     SmallForm form(16);
     const int height = QFontMetrics(form.font()).height();
     ASSERT_NE(height, TForm::DesignTextHeight);
-    const auto scaled = [&](int v) { return static_cast<int>(std::lround(v * double(height) / 13)); };
+    const auto scaled = [&](int v) {
+        return static_cast<int>(std::lround(v * double(height) / 13));
+    };
     EXPECT_EQ(form.edit->geometry(), QRect(scaled(7), scaled(45), scaled(5), scaled(13)));
     EXPECT_EQ(form.ClientArea()->size(), QSize(scaled(200), scaled(100)));
     EXPECT_EQ(form.label->font().pointSizeF(), 14.0 * height / 13);

@@ -9,9 +9,7 @@
 
 namespace {
 
-QColor PixelOf(QWidget *w, int x, int y) {
-    return w->grab().toImage().pixelColor(x, y);
-}
+QColor PixelOf(QWidget *w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }
 
 void ExpectLabel(const QWidget *client, QLabel *label, const ControlCase &c) {
     const QRect g = label->geometry();
@@ -71,8 +69,7 @@ void ExpectButton(TBitBtn *button, const ControlCase &c) {
         EXPECT_TRUE(button->isDefault());
         EXPECT_EQ(button->modalResult(), mrOk);
         break;
-    default:
-        ADD_FAILURE() << "not a button kind";
+    default: ADD_FAILURE() << "not a button kind";
     }
 }
 
@@ -80,7 +77,8 @@ void ExpectButton(TBitBtn *button, const ControlCase &c) {
 
 void ExpectControl(const QWidget *client, const ControlCase &c) {
     SCOPED_TRACE(c.name);
-    QWidget *w = client->findChild<QWidget *>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
+    QWidget *w =
+        client->findChild<QWidget *>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
     ASSERT_NE(w, nullptr);
     switch (c.kind) {
     case Kind::Bevel:
@@ -125,6 +123,7 @@ void ExpectLayout(const QWidget *client, std::span<const ControlCase> controls) 
         names << QString::fromLatin1(c.name);
     }
     for (QWidget *w : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        EXPECT_TRUE(names.contains(w->objectName())) << "stray control " << w->objectName().toStdString();
+        EXPECT_TRUE(names.contains(w->objectName()))
+            << "stray control " << w->objectName().toStdString();
     }
 }

@@ -44,10 +44,10 @@ struct ControlCase {
     const char *name;
     Kind kind;
     int left, top, width, height;
-    const char *text;    // caption, or an edit's initial text
-    int pointSize = 8;   // labels only
-    bool bold = false;   // labels only
-    QRgb colour = 0;     // labels only; 0: the system's window-text colour
+    const char *text;   // caption, or an edit's initial text
+    int pointSize = 8;  // labels only
+    bool bold = false;  // labels only
+    QRgb colour = 0;    // labels only; 0: the system's window-text colour
 };
 
 // Checks one row against the control of that name among the client area's

@@ -4,9 +4,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +30,7 @@ constexpr QRgb kRed = qRgb(255, 0, 0);
 constexpr QRgb kBlue = qRgb(0, 0, 255);
 
 // Every control of the main window, in the order of the layout.
+// clang-format off
 const ControlCase kMainWindow[] = {
     {"Bevel3",    Kind::Bevel,       8,   8,   631, 489, ""},
     {"Label7",    Kind::Label,       40,  32,  473, 29,  "Kestrano Transformation Generalized", 18, true, kBlue},
@@ -82,6 +83,7 @@ const ControlCase kMainWindow[] = {
     {"BitBtn3",   Kind::GlyphButton, 405, 417, 75,  26,  "About"},
     {"BitBtn2",   Kind::CloseButton, 510, 416, 75,  25,  "&Close"},
 };
+// clang-format on
 
 const char *const kInputs[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
 const char *const kResults[] = {"Edit21", "Edit22", "Edit23"};
@@ -105,7 +107,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
     void SetInputs(const std::array<const char *, 6> &texts) {
-        for (size_t i = 0; i < texts.size(); ++i) Edit(kInputs[i])->setText(QString::fromUtf8(texts[i]));
+        for (size_t i = 0; i < texts.size(); ++i)
+            Edit(kInputs[i])->setText(QString::fromUtf8(texts[i]));
     }
     std::array<std::string, 3> Results() {
         return {Edit("Edit21")->text().toStdString(), Edit("Edit22")->text().toStdString(),
@@ -137,9 +140,9 @@ TEST_F(MainWindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
 TEST_F(MainWindowTest, TabWalksTheOrderSelectingWholeTextsAndWraps) {
     ShowActive();
     EXPECT_EQ(Focused(), "Edit1");
-    const char *const order[] = {"Edit2",  "Edit3",  "Edit4",   "Edit5",   "Edit6",  "Edit19",
-                                 "Edit20", "BitBtn1", "Edit21", "Edit22", "Edit23", "BitBtn2",
-                                 "BitBtn3", "Edit7",  "Edit8",   "Edit1"};
+    const char *const order[] = {"Edit2",   "Edit3",   "Edit4",  "Edit5",  "Edit6",  "Edit19",
+                                 "Edit20",  "BitBtn1", "Edit21", "Edit22", "Edit23", "BitBtn2",
+                                 "BitBtn3", "Edit7",   "Edit8",  "Edit1"};
     for (const char *name : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(Focused(), name);
@@ -160,10 +163,12 @@ TEST_F(MainWindowTest, CalculateShiftsTheWorkedExamples) {
         std::array<const char *, 6> in;  // Edit1..Edit6
         std::array<std::string, 3> out;  // Edit21..Edit23
     };
+    // clang-format off
     const Case cases[] = {
         {{"0",      "0",     "0", "-87", "-98", "-121"}, {"-3.94",     "-3.17",    "164"}},
         {{"187200", "18000", "0", "-87", "-98", "-121"}, {"187197.73", "17995.28", "51.82"}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in[0]);
         SetInputs(c.in);
@@ -187,12 +192,14 @@ TEST_F(MainWindowTest, FailingCalculateThrowsAndKeepsThePreviousResults) {
         const std::type_info *type;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"Edit8",  "abc",    &typeid(EConvertError), "'abc' is not a valid floating point value"},
         {"Edit1",  " %1 %s", &typeid(EConvertError), "' %1 %s' is not a valid floating point value"},
         {"Edit20", "0",      &typeid(EZeroDivide),   "Floating point division by zero"},
         {"Edit3",  "1e400",  &typeid(EOverflow),     "Floating point overflow"},
     };
+    // clang-format on
     SetInputs({"187200", "18000", "0", "-87", "-98", "-121"});
     form.BitBtn1Click();
     const auto before = Results();
@@ -225,7 +232,8 @@ TEST_F(MainWindowTest, FailureLeavesTheClickToTheEventLoopAndTheButtonUsable) {
     ShowActive();
     TBitBtn *calculate = Button("BitBtn1");
     QTest::mouseClick(calculate, Qt::LeftButton);
-    EXPECT_EQ(TakeCaughtFailures(), std::vector<std::string>{"'' is not a valid floating point value"});
+    EXPECT_EQ(TakeCaughtFailures(),
+              std::vector<std::string>{"'' is not a valid floating point value"});
     EXPECT_FALSE(calculate->isDown());
     EXPECT_EQ(Results(), (std::array<std::string, 3>{"", "", ""}));
     // The same button works again once the fields are right.
@@ -243,6 +251,7 @@ TEST_F(MainWindowTest, KeyboardRules) {
         bool closes;
         bool calculates;
     };
+    // clang-format off
     const Case cases[] = {
         {"Edit1",   Qt::Key_Return, Qt::NoModifier,     false, false},
         {"Edit6",   Qt::Key_Enter,  Qt::KeypadModifier, false, false},
@@ -260,9 +269,10 @@ TEST_F(MainWindowTest, KeyboardRules) {
         {"BitBtn2", Qt::Key_Return, Qt::NoModifier,     true,  false},
         {"BitBtn2", Qt::Key_Space,  Qt::NoModifier,     true,  false},
     };
+    // clang-format on
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.focus << " key " << int(c.key) << " mods "
-                                        << int(c.modifiers));
+        SCOPED_TRACE(testing::Message()
+                     << c.focus << " key " << int(c.key) << " mods " << int(c.modifiers));
         TForm1 window;
         for (size_t i = 0; i < std::size(kInputs); ++i) {
             window.findChild<QLineEdit *>(kInputs[i])->setText(i < 3 ? "0" : "-87");
@@ -276,7 +286,8 @@ TEST_F(MainWindowTest, KeyboardRules) {
         const QString textBefore = edit ? edit->text() : QString();
         QTest::keyClick(target, c.key, c.modifiers);
         // Mnemonics and the dialog character click with a short press delay.
-        const bool closed = QTest::qWaitFor([&] { return !window.isVisible(); }, c.closes ? 2000 : 300);
+        const bool closed =
+            QTest::qWaitFor([&] { return !window.isVisible(); }, c.closes ? 2000 : 300);
         EXPECT_EQ(closed, c.closes);
         EXPECT_EQ(!window.findChild<QLineEdit *>("Edit21")->text().isEmpty(), c.calculates);
         EXPECT_TRUE(TakeCaughtFailures().empty());
@@ -362,11 +373,13 @@ TEST_F(MainWindowTest, SeparatorFollowsTheCLibraryLikeTheBatchProgram) {
         const char *lcAll;
         const char *separator;
     };
+    // clang-format off
     const Case cases[] = {
         {"de_DE.UTF-8", ","},
         {"fr_FR.UTF-8", "."},  // Qt knows it, the system does not
         {"C",           "."},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const ScopedLcAll locale(c.lcAll, form);
         EXPECT_EQ(form.Separator().Text(), c.separator) << c.lcAll;
@@ -425,12 +438,14 @@ TEST_F(MainWindowTest, SmallWindowScrollsAndLargeWindowKeepsControlsInPlace) {
     form.show();
     form.resize(400, 300);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return scroller->horizontalScrollBar()->isVisible() && scroller->verticalScrollBar()->isVisible();
+        return scroller->horizontalScrollBar()->isVisible() &&
+               scroller->verticalScrollBar()->isVisible();
     }));
 
     form.resize(900, 700);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return !scroller->horizontalScrollBar()->isVisible() && !scroller->verticalScrollBar()->isVisible();
+        return !scroller->horizontalScrollBar()->isVisible() &&
+               !scroller->verticalScrollBar()->isVisible();
     }));
     EXPECT_EQ(form.ClientArea()->mapTo(&form, QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(Edit("Edit19")->geometry(), QRect(176, 140, 97, 13));

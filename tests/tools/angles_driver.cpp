@@ -23,29 +23,25 @@
 
 namespace {
 
-std::vector<std::string_view> Split(std::string_view line)
-{
+std::vector<std::string_view> Split(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
         fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string_view::npos)
-            return fields;
+        if (tab == std::string_view::npos) return fields;
         start = tab + 1;
     }
 }
 
-double FromBits(std::string_view hex)
-{
+double FromBits(std::string_view hex) {
     const uint64_t bits = std::strtoull(std::string(hex).c_str(), nullptr, 16);
     double x;
     std::memcpy(&x, &bits, sizeof x);
     return x;
 }
 
-std::string Bits(double x)
-{
+std::string Bits(double x) {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     char buffer[20];
@@ -53,48 +49,39 @@ std::string Bits(double x)
     return buffer;
 }
 
-AngleAxis Axis(std::string_view name)
-{
+AngleAxis Axis(std::string_view name) {
     return name == "lat" ? AngleAxis::Latitude : AngleAxis::Longitude;
 }
 
-DecimalSeparator Sep(std::string_view text)
-{
+DecimalSeparator Sep(std::string_view text) {
     return DecimalSeparator::FromText(text).value_or(DecimalSeparator());
 }
 
 int Decimals(std::string_view text) { return std::atoi(std::string(text).c_str()); }
 
-std::string Answer(const std::vector<std::string_view> &f)
-{
+std::string Answer(const std::vector<std::string_view> &f) {
     const std::string_view op = f[0];
     if (op == "R" && f.size() == 4) {
         const DmsResult r = ParseDms(f[3], Sep(f[2]), Axis(f[1]));
-        if (r.fault == DmsFault::None)
-            return "OK " + Bits(r.arcsec);
-        if (r.fault == DmsFault::Overflow)
-            return "OVERFLOW";
+        if (r.fault == DmsFault::None) return "OK " + Bits(r.arcsec);
+        if (r.fault == DmsFault::Overflow) return "OVERFLOW";
         return "ERROR " + DmsFaultMessage(f[3], Axis(f[1]), r);
     }
     if (op == "G" && f.size() == 3) {
         const ParseResult r = ParseDegrees(f[2], Sep(f[1]));
-        if (r.status == ParseStatus::Ok)
-            return "OK " + Bits(r.value);
+        if (r.status == ParseStatus::Ok) return "OK " + Bits(r.value);
         return r.status == ParseStatus::Overflow ? "OVERFLOW" : "INVALID";
     }
-    if (op == "F" && f.size() == 4)
-        return FormatFixed(FromBits(f[3]), Decimals(f[1]), Sep(f[2]));
-    if (op == "D" && f.size() == 4)
-        return FormatDegrees(FromBits(f[3]), Decimals(f[1]), Sep(f[2]));
+    if (op == "F" && f.size() == 4) return FormatFixed(FromBits(f[3]), Decimals(f[1]), Sep(f[2]));
+    if (op == "D" && f.size() == 4) return FormatDegrees(FromBits(f[3]), Decimals(f[1]), Sep(f[2]));
     if (op == "M" && f.size() == 5)
         return FormatDms(FromBits(f[4]), Decimals(f[1]), Axis(f[2]), Sep(f[3]));
     return "BAD REQUEST";
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     std::ios::sync_with_stdio(false);
     std::string line;
     std::string out;

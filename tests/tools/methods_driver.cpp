@@ -23,36 +23,29 @@
 
 namespace {
 
-void PrintHex(const std::vector<double> &values)
-{
-    for (std::size_t i = 0; i < values.size(); ++i)
-        std::printf(i ? " %a" : "%a", values[i]);
+void PrintHex(const std::vector<double> &values) {
+    for (std::size_t i = 0; i < values.size(); ++i) std::printf(i ? " %a" : "%a", values[i]);
     std::printf("\n");
 }
 
-bool ReadNumbers(std::istringstream &in, std::vector<double> &out, std::size_t count)
-{
+bool ReadNumbers(std::istringstream &in, std::vector<double> &out, std::size_t count) {
     std::string word;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!(in >> word))
-            return false;
+        if (!(in >> word)) return false;
         char *end = nullptr;
         out.push_back(std::strtod(word.c_str(), &end));
-        if (*end != '\0')
-            return false;
+        if (*end != '\0') return false;
     }
     return !(in >> word);
 }
 
-std::vector<double> Answer(const std::string &line)
-{
+std::vector<double> Answer(const std::string &line) {
     std::istringstream in(line);
     std::string verb;
     in >> verb;
     std::vector<double> v;
     if (verb == "tocart" || verb == "fromcart") {
-        if (!ReadNumbers(in, v, 5))
-            throw std::invalid_argument("bad request");
+        if (!ReadNumbers(in, v, 5)) throw std::invalid_argument("bad request");
         const TEllipsoid E{v[0], v[1]};
         if (verb == "tocart") {
             const TCartesian c = GeodeticToCartesian(E, {v[2], v[3], v[4]});
@@ -62,8 +55,7 @@ std::vector<double> Answer(const std::string &line)
         return {p.Phi, p.Lam, p.Height};
     }
     if (verb == "distance") {
-        if (!ReadNumbers(in, v, 8))
-            throw std::invalid_argument("bad request");
+        if (!ReadNumbers(in, v, 8)) throw std::invalid_argument("bad request");
         return {CartesianDistance({v[0], v[1]}, {v[2], v[3], v[4]}, {v[5], v[6], v[7]})};
     }
     ShiftMethod method;
@@ -80,21 +72,18 @@ std::vector<double> Answer(const std::string &line)
         std::string word;
         in >> word;
     }
-    if (!ReadNumbers(in, v, 10))
-        throw std::invalid_argument("bad request");
+    if (!ReadNumbers(in, v, 10)) throw std::invalid_argument("bad request");
     TEllipsoid A{v[0], v[1]};
     TEllipsoid B{v[2], v[3]};
     TGeocentricShift shift{v[4], v[5], v[6]};
-    if (inverse)
-        ReverseDirection(A, B, shift);
+    if (inverse) ReverseDirection(A, B, shift);
     const TGeodeticPoint p = ShiftPoint(method, A, B, shift, {v[7], v[8], v[9]});
     return {p.Phi, p.Lam, p.Height};
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         try {

@@ -34,10 +34,11 @@ int main(int argc, char **argv) {
             } else {
                 const RegistryOperation op = registry.Operation(arg);
                 line = "op " + arg;
-                for (double x : {op.Shift.dX, op.Shift.dY, op.Shift.dZ, op.A.Ellipsoid.EquatorRadius,
-                                 op.A.Ellipsoid.InverseFlattening, op.B.Ellipsoid.EquatorRadius,
-                                 op.B.Ellipsoid.InverseFlattening, op.Accuracy, op.Area.West,
-                                 op.Area.South, op.Area.East, op.Area.North})
+                for (double x :
+                     {op.Shift.dX, op.Shift.dY, op.Shift.dZ, op.A.Ellipsoid.EquatorRadius,
+                      op.A.Ellipsoid.InverseFlattening, op.B.Ellipsoid.EquatorRadius,
+                      op.B.Ellipsoid.InverseFlattening, op.Accuracy, op.Area.West, op.Area.South,
+                      op.Area.East, op.Area.North})
                     line += ' ' + Num(x);
                 line += op.Deprecated ? " 1" : " 0";
             }

@@ -46,13 +46,7 @@ ParseResult ParseDegrees(std::string_view text, DecimalSeparator sep) {
 }
 
 double ReadDegrees(std::string_view text, DecimalSeparator sep) {
-    const ParseResult r = ParseDegrees(text, sep);
-    switch (r.status) {
-    case ParseStatus::Ok: return r.value;
-    case ParseStatus::Overflow: throw EOverflow();
-    case ParseStatus::Invalid: break;
-    }
-    throw EConvertError::ForText(text);
+    return ValueOrThrow(ParseDegrees(text, sep), text);
 }
 
 char *FormatDegreesTo(char *out, double arcsec, int decimals, DecimalSeparator sep) {

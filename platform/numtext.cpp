@@ -245,7 +245,10 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep) {
 }
 
 double StrToFloat(std::string_view text, DecimalSeparator sep) {
-    const ParseResult r = ParseNumber(text, sep);
+    return ValueOrThrow(ParseNumber(text, sep), text);
+}
+
+double ValueOrThrow(const ParseResult &r, std::string_view text) {
     switch (r.status) {
     case ParseStatus::Ok: return r.value;
     case ParseStatus::Overflow: throw EOverflow();

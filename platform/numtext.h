@@ -73,6 +73,10 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep);
 // @exception EOverflow for Overflow
 double StrToFloat(std::string_view text, DecimalSeparator sep);
 
+// A reading's result as such a conversion: the value, or the failure that
+// StrToFloat throws for `text`. For readers built on ParseNumber.
+double ValueOrThrow(const ParseResult &result, std::string_view text);
+
 // Writes a value with the pattern "0.##" generalised to `decimals` places
 // (0 to MaxDecimals; values outside are taken as the nearest end): the
 // decimal expansion is first taken to 18 significant digits (ties to even),

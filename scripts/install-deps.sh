@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-dejavu-core fonts-dejavu-extra   # the form font and its fallback
-  proj-bin libproj-dev                # the comparison benchmark and the methods tests
+  proj-bin libproj-dev proj-data      # the registry, the comparison benchmark, the methods tests
   python3-mpmath                      # the exact reference for the geocentric way back
   xvfb xauth x11-utils xdotool xclip imagemagick time  # smoke test, screenshot, benchmarks
   libxcb1-dev                         # the start-up benchmark's window probe

@@ -2,103 +2,22 @@
 // drive it: arguments, standard input, environment in; standard output,
 // standard error and exit status out.
 
-#include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <locale.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "batch_child.h"
 #include "kestrano_version.h"
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string TempPath(const std::string &name) {
-    return ::testing::TempDir() + "kestrano_batch_" + std::to_string(::getpid()) + "_" + name;
-}
-
-void WriteFile(const std::string &path, const std::string &content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Starts the program with `args`; its standard streams go to the given
-// descriptors. The environment is only `env`, so the caller's locale
-// settings cannot leak in.
-pid_t Start(const std::vector<std::string> &args, const std::vector<std::string> &env, int in,
-            int out, int err) {
-    std::vector<char *> argv{const_cast<char *>(KESTRANO_BATCH_PATH)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char *> envp;
-    for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::execve(KESTRANO_BATCH_PATH, argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-Outcome RunBatch(const std::vector<std::string> &args, const std::string &input = "",
-                 const std::vector<std::string> &env = {"LC_ALL=C"}) {
-    const std::string inPath = TempPath("in"), outPath = TempPath("out"), errPath = TempPath("err");
-    WriteFile(inPath, input);
-    const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Outcome run;
-    run.status = Wait(Start(args, env, in, out, err));
-    ::close(in), ::close(out), ::close(err);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    for (const std::string &path : {inPath, outPath, errPath}) std::remove(path.c_str());
-    return run;
-}
-
-const std::vector<std::string> WorkedShift = {"--dx", "-87", "--dy", "-98", "--dz", "-121"};
-
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string> &more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
 
 bool HasLocale(const char *name) {
     const locale_t l = ::newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
@@ -216,8 +135,7 @@ TEST(BatchProcess, CommandLineAndParameterErrors) {
     };
     // clang-format on
     for (const Case &c : cases) {
-        std::string joined;
-        for (const std::string &a : c.args) joined += " [" + a + "]";
+        const std::string joined = Joined(c.args);
         const Outcome run = RunBatch(c.args, "0 0 0\n");
         EXPECT_EQ(run.status, 2) << joined;
         EXPECT_NE(run.err.find(c.errContains), std::string::npos)
@@ -251,8 +169,7 @@ TEST(BatchProcess, VersionAnswersAloneAndReadsNoInput) {
     };
     // clang-format on
     for (const Case &c : cases) {
-        std::string joined;
-        for (const std::string &a : c.args) joined += " [" + a + "]";
+        const std::string joined = Joined(c.args);
         const Outcome run = RunBatch(c.args, "0 0 0\n");
         EXPECT_EQ(run.status, c.status) << joined;
         EXPECT_EQ(run.out, c.out) << joined;
@@ -392,65 +309,6 @@ TEST(BatchProcess, LinesBeyondTheLimitFailAlone) {
     EXPECT_EQ(run.status, 1);
 }
 
-// Feeds `piece` into a pipe again and again (`total` bytes, or without end
-// when 0) and closes it; ends early once nobody reads any more.
-class Feeder {
-public:
-    // `piece` must not be empty.
-    Feeder(std::string piece, std::size_t total) {
-        int fds[2];
-        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        ReadEnd = fds[0];
-        const int writeEnd = fds[1];
-        // A write to a pipe whose reader has gone must fail, not kill the test.
-        std::signal(SIGPIPE, SIG_IGN);
-        thread_ = std::thread([writeEnd, piece = std::move(piece), total] {
-            std::string chunk = piece;
-            while (chunk.size() < (1 << 16)) chunk += piece;
-            for (std::size_t sent = 0; total == 0 || sent < total;) {
-                const std::size_t size =
-                    total == 0 ? chunk.size() : std::min(chunk.size(), total - sent);
-                const ssize_t n = ::write(writeEnd, chunk.data(), size);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
-            ::close(writeEnd);
-        });
-    }
-    ~Feeder() {
-        if (ReadEnd >= 0) ::close(ReadEnd);
-        thread_.join();
-    }
-    // The pipe's read end, for the child's standard input; closed here once
-    // the child has it, so the feeder sees when the child is gone.
-    void Handed() {
-        ::close(ReadEnd);
-        ReadEnd = -1;
-    }
-    int ReadEnd = -1;
-
-private:
-    std::thread thread_;
-};
-
-// Waits at most `seconds` for the child; kills it when it does not end.
-// Returns the exit status (128 + signal) and its peak memory in kilobytes.
-std::pair<int, long> WaitBounded(pid_t pid, int seconds) {
-    int status = 0;
-    rusage usage{};
-    for (int tick = 0; tick < seconds * 100; ++tick) {
-        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) {
-            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                    usage.ru_maxrss};
-        }
-        ::usleep(10000);
-    }
-    ::kill(pid, SIGKILL);
-    ::wait4(pid, &status, 0, &usage);
-    return {-1, usage.ru_maxrss};
-}
-
 // The first write that fails ends the program at once with its message
 // and status 1, however much input is still to come: a full disk, a reader
 // that went away (with SIGPIPE ignored, as the test runs it), --help too.
@@ -532,19 +390,7 @@ TEST(BatchProcess, AnswersEachLineBeforeTheNextArrives) {
     const pid_t pid = Start(WorkedShift, {"LC_ALL=C"}, toChild[0], fromChild[1], devnull);
     ::close(toChild[0]), ::close(fromChild[1]), ::close(devnull);
 
-    auto ask = [&](const std::string &line) {
-        EXPECT_EQ(::write(toChild[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        std::string answer;
-        while (answer.empty() || answer.back() != '\n') {
-            pollfd p{fromChild[0], POLLIN, 0};
-            if (::poll(&p, 1, 10000) != 1) return answer + "<no answer within 10 s>";
-            char buffer[256];
-            const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
-            if (n <= 0) return answer + "<end of output>";
-            answer.append(buffer, static_cast<std::size_t>(n));
-        }
-        return answer;
-    };
+    auto ask = [&](const std::string &line) { return Ask(toChild[1], fromChild[0], line); };
     EXPECT_EQ(ask("0 0 0\n"), "-3.94\t-3.17\t164\n");
     EXPECT_EQ(ask("x 0 0\n"), "# 'x' is not a valid floating point value.\n");
     EXPECT_EQ(ask("187200 18000 0 P1\n"), "187197.73\t17995.28\t51.82\tP1\n");

@@ -4,120 +4,26 @@
 // (whose output and messages must not depend on how many there are).
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "batch_child.h"
+
 namespace {
-
-// ---------------------------------------------------------------------------
-// Running the program (the same harness as process_test.cpp)
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string TempPath(const std::string &name) {
-    return ::testing::TempDir() + "kestrano_realdata_" + std::to_string(::getpid()) + "_" + name;
-}
-
-void WriteFile(const std::string &path, const std::string &content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Starts the program with `args`; its standard streams go to the given
-// descriptors. The environment is only `env`, so the caller's locale
-// settings cannot leak in.
-pid_t Start(const std::vector<std::string> &args, const std::vector<std::string> &env, int in,
-            int out, int err) {
-    std::vector<char *> argv{const_cast<char *>(KESTRANO_BATCH_PATH)};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char *> envp;
-    for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::execve(KESTRANO_BATCH_PATH, argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Runs the program with standard input read from `in` (any descriptor).
-Outcome RunWithInput(const std::vector<std::string> &args, int in) {
-    const std::string outPath = TempPath("out"), errPath = TempPath("err");
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Outcome run;
-    const pid_t pid = Start(args, {"LC_ALL=C"}, in, out, err);
-    ::close(out), ::close(err);
-    run.status = Wait(pid);
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return run;
-}
-
-Outcome RunBatch(const std::vector<std::string> &args, const std::string &input = "") {
-    const std::string inPath = TempPath("in");
-    WriteFile(inPath, input);
-    const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-    Outcome run = RunWithInput(args, in);
-    ::close(in);
-    std::remove(inPath.c_str());
-    return run;
-}
-
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string> &more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-std::string Joined(const std::vector<std::string> &args) {
-    std::string joined;
-    for (const std::string &a : args) joined += " [" + a + "]";
-    return joined;
-}
 
 std::vector<std::string> Split(const std::string &text, char at) {
     std::vector<std::string> parts;
@@ -135,43 +41,7 @@ std::size_t Count(const std::string &text, const std::string &what) {
     return n;
 }
 
-// Feeds `text` into a pipe once and closes it; ends early once nobody reads.
-class Feeder {
-public:
-    explicit Feeder(std::string text) {
-        int fds[2];
-        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        ReadEnd = fds[0];
-        const int writeEnd = fds[1];
-        // A write to a pipe whose reader has gone must fail, not kill the test.
-        std::signal(SIGPIPE, SIG_IGN);
-        thread_ = std::thread([writeEnd, text = std::move(text)] {
-            for (std::size_t sent = 0; sent < text.size();) {
-                const ssize_t n = ::write(writeEnd, text.data() + sent, text.size() - sent);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
-            ::close(writeEnd);
-        });
-    }
-    ~Feeder() {
-        if (ReadEnd >= 0) ::close(ReadEnd);
-        thread_.join();
-    }
-    // Closes the read end once the child has it, so the feeder sees when the
-    // child is gone.
-    void Handed() {
-        ::close(ReadEnd);
-        ReadEnd = -1;
-    }
-    int ReadEnd = -1;
-
-private:
-    std::thread thread_;
-};
-
-// The worked shift ED50 -> WGS 84 of EPSG:1133 given as texts.
-const std::vector<std::string> WorkedShift = {"--dx", "-87", "--dy", "-98", "--dz", "-121"};
+// The worked shift (WorkedShift) with the ellipsoids of ED50 and WGS 84.
 const std::vector<std::string> Ed50ToWgs84 =
     With(WorkedShift, {"--a-radius", "6378388", "--a-invf", "297", "--b-radius", "6378137",
                        "--b-invf", "298.257223563"});
@@ -949,20 +819,7 @@ TEST(BatchRealData, AnswersEachLineBeforeTheNextArrivesWithThreads) {
         const pid_t pid = Start(c.args, {"LC_ALL=C"}, toChild[0], fromChild[1], devnull);
         ::close(toChild[0]), ::close(fromChild[1]), ::close(devnull);
 
-        auto ask = [&](const std::string &line) {
-            EXPECT_EQ(::write(toChild[1], line.data(), line.size()),
-                      static_cast<ssize_t>(line.size()));
-            std::string answer;
-            while (answer.empty() || answer.back() != '\n') {
-                pollfd p{fromChild[0], POLLIN, 0};
-                if (::poll(&p, 1, 10000) != 1) return answer + "<no answer within 10 s>";
-                char buffer[256];
-                const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
-                if (n <= 0) return answer + "<end of output>";
-                answer.append(buffer, static_cast<std::size_t>(n));
-            }
-            return answer;
-        };
+        auto ask = [&](const std::string &line) { return Ask(toChild[1], fromChild[0], line); };
         EXPECT_EQ(ask("187200 18000 0 P1\n"), c.answer) << Joined(c.args);
         EXPECT_EQ(ask("x 0 0\n"), "# 'x' is not a valid floating point value.\n") << Joined(c.args);
         EXPECT_EQ(ask("# note\n"), "# note\n") << Joined(c.args);
@@ -981,45 +838,21 @@ TEST(BatchRealData, AnswersEachLineBeforeTheNextArrivesWithThreads) {
 // bounded and the one record fails once the input ends.
 TEST(BatchRealData, MemoryStaysBoundedOnAnEndlessLineWithThreads) {
     constexpr std::size_t total = std::size_t{256} << 20;
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::thread feeder([writeEnd = fds[1]] {
-        const std::string chunk(std::size_t{1} << 16, '\0');
-        for (std::size_t sent = 0; sent < total;) {
-            const ssize_t n = ::write(writeEnd, chunk.data(), std::min(chunk.size(), total - sent));
-            if (n <= 0) break;
-            sent += static_cast<std::size_t>(n);
-        }
-        ::close(writeEnd);
-    });
+    Feeder feeder(std::string(1, '\0'), total);
     const std::string outPath = TempPath("out");
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Start(With(WorkedShift, {"--threads", "4"}), {"LC_ALL=C"}, fds[0], out, err);
-    ::close(fds[0]), ::close(out), ::close(err);
-
-    int status = 0;
-    rusage usage{};
-    int exitStatus = -1;
-    for (int tick = 0; tick < 120 * 100; ++tick) {
-        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
-            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        ::usleep(10000);
-    }
-    if (exitStatus < 0) {
-        ::kill(pid, SIGKILL);
-        ::wait4(pid, &status, 0, &usage);
-    }
-    feeder.join();
+    const pid_t pid =
+        Start(With(WorkedShift, {"--threads", "4"}), {"LC_ALL=C"}, feeder.ReadEnd, out, err);
+    feeder.Handed();
+    ::close(out), ::close(err);
+    const auto [exitStatus, peakKilobytes] = WaitBounded(pid, 120);
     EXPECT_EQ(exitStatus, 1);
     EXPECT_EQ(ReadFile(outPath), "# line 1 is longer than 4194304 bytes.\n");
     std::remove(outPath.c_str());
     // 256 MiB went in; the line limit is 4 MiB. A reader that kept the line
     // would need at least the whole of it.
-    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak memory " << usage.ru_maxrss << " kB";
+    EXPECT_LT(peakKilobytes, 64 * 1024) << "peak memory " << peakKilobytes << " kB";
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#pragma once
+// The built kestrano-batch run as a child process, the way other programs
+// drive it: arguments, standard input and environment in; standard output,
+// standard error and exit status out. Shared by the process and real-data
+// tests; the program's path comes from KESTRANO_BATCH_PATH, set where this
+// file's .cpp is built.
+
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+// What a finished run left behind.
+struct Outcome {
+    int status = -1;  // exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// A file name in the test's temporary folder, unique to this process, so
+// test programs running side by side do not share files.
+std::string TempPath(const std::string &name);
+
+// Writes `content` to `path` as it is (no line-end translation).
+void WriteFile(const std::string &path, const std::string &content);
+
+// The whole of the file at `path`; empty when it cannot be read.
+std::string ReadFile(const std::string &path);
+
+// Starts the program with `args`; its standard streams go to the given
+// descriptors. The environment is only `env`, so the caller's locale
+// settings cannot leak in. The caller closes its own copies of the
+// descriptors and waits for the returned child.
+pid_t Start(const std::vector<std::string> &args, const std::vector<std::string> &env, int in,
+            int out, int err);
+
+// Waits for the child to end, however long it takes; its exit status, or
+// 128 + the signal that ended it.
+int Wait(pid_t pid);
+
+// Waits at most `seconds` for the child; kills it when it does not end.
+// Returns the exit status (128 + signal; -1 when it had to be killed) and
+// its peak memory in kilobytes.
+std::pair<int, long> WaitBounded(pid_t pid, int seconds);
+
+// Runs the program with standard input read from `in` (any descriptor,
+// left open) and the environment `env`.
+Outcome RunWithInput(const std::vector<std::string> &args, int in,
+                     const std::vector<std::string> &env = {"LC_ALL=C"});
+
+// Runs the program with `input` as its standard input and the environment
+// `env`.
+Outcome RunBatch(const std::vector<std::string> &args, const std::string &input = "",
+                 const std::vector<std::string> &env = {"LC_ALL=C"});
+
+// Writes `line` to the child's standard input (`toChild`) and reads its
+// standard output (`fromChild`) up to a line end. When none comes within
+// 10 seconds, or the output ends, what arrived is returned with
+// "<no answer within 10 s>" or "<end of output>" after it.
+std::string Ask(int toChild, int fromChild, const std::string &line);
+
+// `args` with `more` after them.
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string> &more);
+
+// The arguments each in brackets, to show in a failure: " [--dx] [1]".
+std::string Joined(const std::vector<std::string> &args);
+
+// The worked shift ED50 -> WGS 84 of EPSG:1133 given as texts. Inline, so it
+// is set up before any variable of a test file that is built from it.
+inline const std::vector<std::string> WorkedShift = {"--dx", "-87", "--dy", "-98", "--dz", "-121"};
+
+// Feeds text into a pipe from a thread of its own and closes the pipe at
+// the end; ends early once nobody reads any more. SIGPIPE is ignored from
+// then on, so that a write to a pipe whose reader has gone fails instead of
+// killing the test.
+class Feeder {
+public:
+    // Feeds `text` once (nothing when it is empty).
+    explicit Feeder(std::string text);
+    // Feeds `piece` again and again: `total` bytes, or without end when 0.
+    // `piece` must not be empty.
+    Feeder(std::string piece, std::size_t total);
+    ~Feeder();
+    Feeder(const Feeder &) = delete;
+    Feeder &operator=(const Feeder &) = delete;
+
+    // The pipe's read end, for the child's standard input; closed here once
+    // the child has it, so the feeder sees when the child is gone.
+    void Handed();
+    int ReadEnd = -1;
+
+private:
+    // Sends `total` bytes taken from `piece` over and over, or without end
+    // when `endless`.
+    void Begin(std::string piece, std::size_t total, bool endless);
+
+    std::thread thread_;
+};

@@ -17,20 +17,6 @@ namespace {
 constexpr double SecondsPerDegree = 3600.0;
 constexpr double SecondsPerMinute = 60.0;
 
-bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
-
-bool StartsWith(const char *p, const char *end, std::string_view prefix) {
-    if (static_cast<size_t>(end - p) < prefix.size()) return false;
-    for (size_t k = 0; k < prefix.size(); ++k)
-        if (p[k] != prefix[k]) return false;
-    return true;
-}
-
-char *Append(char *out, std::string_view text) {
-    for (char c : text) *out++ = c;
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

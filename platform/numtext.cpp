@@ -89,17 +89,6 @@ constexpr int64_t ExtendedMaxOrder = 4932;
 constexpr int64_t DoubleMaxOrder = 308;
 constexpr int64_t ZeroOrder = -400;
 
-bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
-
-// Whether [p, end) starts with `prefix` (a separator: 1 to 4 bytes). A byte
-// loop rather than memcmp: a call would cost the reader its quick entry.
-bool StartsWith(const char *p, const char *end, std::string_view prefix) {
-    if (static_cast<size_t>(end - p) < prefix.size()) return false;
-    for (size_t k = 0; k < prefix.size(); ++k)
-        if (p[k] != prefix[k]) return false;
-    return true;
-}
-
 }  // namespace
 
 ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDigits, int exponent,
@@ -376,11 +365,6 @@ inline bool RoundQuick(double magnitude, int decimals, uint64_t &units) {
     if (half - r <= (n >> 57) + 2) return false;
     units = static_cast<uint64_t>(q);
     return true;
-}
-
-char *Append(char *out, std::string_view text) {
-    for (char c : text) *out++ = c;
-    return out;
 }
 
 // `units` * 10^-places written "0.##"-style: trailing fraction zeros and a

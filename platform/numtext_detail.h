@@ -64,3 +64,21 @@ struct RoundedDecimal {
     int places;
 };
 RoundedDecimal RoundToDecimals(double magnitude, int decimals);
+
+// Small text helpers of the readers and writers.
+inline bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+// Whether [p, end) starts with `prefix` (a separator: 1 to 4 bytes). A byte
+// loop rather than memcmp: a call would cost the reader its quick entry.
+inline bool StartsWith(const char *p, const char *end, std::string_view prefix) {
+    if (static_cast<size_t>(end - p) < prefix.size()) return false;
+    for (size_t k = 0; k < prefix.size(); ++k)
+        if (p[k] != prefix[k]) return false;
+    return true;
+}
+
+// Copies `text` to `out`; returns the end.
+inline char *Append(char *out, std::string_view text) {
+    for (char c : text) *out++ = c;
+    return out;
+}

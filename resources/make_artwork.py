@@ -226,22 +226,9 @@ def write_ico(path, pixels):
 
 
 def write_png(path, pixels):
-    size = len(pixels)
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for c in row:
-            raw += bytes((0, 0, 0, 0)) if c is None else bytes(PALETTE[c] + (255,))
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-
-    png = b'\x89PNG\r\n\x1a\n'
-    png += chunk(b'IHDR', struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
-    png += chunk(b'IEND', b'')
-    with open(path, 'wb') as f:
-        f.write(png)
+    """The palette drawing as an RGBA PNG; None is fully transparent."""
+    write_rgba_png(path, [[(0, 0, 0, 0) if c is None else PALETTE[c] + (255,) for c in row]
+                          for row in pixels])
 
 
 def write_palette_png(path, pixels):

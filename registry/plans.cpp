@@ -95,7 +95,9 @@ public:
     // The native steps of `op` in its registered direction, appended to
     // `steps`; false when some step has none. A grid that is not
     // installed ends the planning: Missing() then says which.
-    bool Native(const PJ *op, std::vector<OperationStep> &steps);
+    // `chain`: ChainSteps(op), when the caller has them already.
+    bool Native(const PJ *op, std::vector<OperationStep> &steps,
+                const std::vector<PjPtr> *chain = nullptr);
 
     bool HasMissingGrid() const { return !missingGrid_.empty(); }
     const std::string &MissingGrid() const { return missingGrid_; }
@@ -121,12 +123,12 @@ private:
     std::string missingMessage_;
 };
 
-bool Planner::Native(const PJ *op, std::vector<OperationStep> &steps) {
+bool Planner::Native(const PJ *op, std::vector<OperationStep> &steps,
+                     const std::vector<PjPtr> *chain) {
     const PJ_TYPE type = proj_get_type(op);
     if (type == PJ_TYPE_CONCATENATED_OPERATION) {
-        const int count = proj_concatoperation_get_step_count(s_.Ctx, op);
-        for (int i = 0; i < count; ++i) {
-            PjPtr step(proj_concatoperation_get_step(s_.Ctx, op, i));
+        const std::vector<PjPtr> fetched = chain ? std::vector<PjPtr>() : ChainSteps(s_.Ctx, op);
+        for (const PjPtr &step : chain ? *chain : fetched) {
             if (!step || !Native(step.get(), steps)) return false;
         }
         return true;
@@ -138,10 +140,16 @@ bool Planner::Native(const PJ *op, std::vector<OperationStep> &steps) {
     // the guidance note defines for its method.
     const Origin origin = OriginOf(op);
     if (origin.Inverse && !origin.Auth.empty()) {
-        PjPtr forward = s_.Create(origin.Auth, origin.Code, PJ_CATEGORY_COORDINATE_OPERATION, true);
-        if (!forward) return false;
+        const std::string key = origin.Auth + ":" + origin.Code;
         OperationPlan part;
-        if (!Native(forward.get(), part.Steps)) return false;
+        if (const auto known = s_.NativeForward.find(key); known != s_.NativeForward.end()) {
+            part.Steps = known->second;
+        } else {
+            PjPtr forward =
+                s_.Create(origin.Auth, origin.Code, PJ_CATEGORY_COORDINATE_OPERATION, true);
+            if (!forward || !Native(forward.get(), part.Steps)) return false;
+            s_.NativeForward.emplace(key, part.Steps);
+        }
         const OperationPlan reversed = Reversed(part);
         steps.insert(steps.end(), reversed.Steps.begin(), reversed.Steps.end());
         return true;
@@ -321,7 +329,8 @@ bool IsTimeDependent(Session &s, const PJ *op, const MethodInfo &method) {
 
 }  // namespace
 
-void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request) {
+void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request,
+                   const std::vector<PjPtr> *chain) {
     const std::string label = Label(op.Code, op.Name.c_str());
     PjPtr source(proj_get_source_crs(Ctx, pj));
     PjPtr target(proj_get_target_crs(Ctx, pj));
@@ -351,7 +360,7 @@ void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &
     std::vector<OperationStep> steps;
     bool native = false;
     try {
-        native = planner.Native(pj, steps);
+        native = planner.Native(pj, steps, chain);
     } catch (const RegistryError &) {
         native = false;  // a step the native methods cannot read: PROJ's turn
     }

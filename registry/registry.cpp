@@ -186,12 +186,11 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
         PjPtr pj(proj_list_get(s.Ctx, list.get(), i));
         if (!pj) continue;
         const PJ_TYPE type = proj_get_type(pj.get());
+        const std::vector<PjPtr> steps = ChainSteps(s.Ctx, pj.get());
         std::string code;
         bool reverse = false;
         if (type == PJ_TYPE_CONCATENATED_OPERATION && proj_get_id_code(pj.get(), 0) == nullptr) {
-            const int steps = proj_concatoperation_get_step_count(s.Ctx, pj.get());
-            for (int k = 0; k < steps; ++k) {
-                PjPtr step(proj_concatoperation_get_step(s.Ctx, pj.get(), k));
+            for (const PjPtr &step : steps) {
                 if (!step || proj_get_type(step.get()) == PJ_TYPE_CONVERSION) continue;
                 const std::string part = OperationCode(step.get());
                 if (part.empty()) {
@@ -208,9 +207,9 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
             }
         }
         if (code.empty() || !seen.insert(code + (reverse ? "~" : "")).second) continue;
-        RegistryOperation op = s.Describe(pj.get(), code);
+        RegistryOperation op = s.Describe(pj.get(), code, &steps);
         op.Reverse = reverse;
-        s.Plan(pj.get(), op, request);
+        s.Plan(pj.get(), op, request, &steps);
         if (reverse) {
             // Listed under the operation it is the reverse of.
             std::swap(op.SourceCrs, op.TargetCrs);

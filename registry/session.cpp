@@ -438,7 +438,16 @@ PjPtr Session::GeographicCrs(std::string_view text, std::string &id) {
     return crs;
 }
 
-RegistryOperation Session::Describe(const PJ *op, const std::string &id) {
+std::vector<PjPtr> ChainSteps(PJ_CONTEXT *ctx, const PJ *op) {
+    std::vector<PjPtr> steps;
+    if (proj_get_type(op) != PJ_TYPE_CONCATENATED_OPERATION) return steps;
+    const int count = proj_concatoperation_get_step_count(ctx, op);
+    for (int i = 0; i < count; ++i) steps.emplace_back(proj_concatoperation_get_step(ctx, op, i));
+    return steps;
+}
+
+RegistryOperation Session::Describe(const PJ *op, const std::string &id,
+                                    const std::vector<PjPtr> *steps) {
     RegistryOperation result;
     result.Code = id;
     result.Name = Text(proj_get_name(op));
@@ -447,9 +456,8 @@ RegistryOperation Session::Describe(const PJ *op, const std::string &id) {
     result.MethodCode = method.Code;
     if (proj_get_type(op) == PJ_TYPE_CONCATENATED_OPERATION) {
         // A chain's method: its steps', conversions left out.
-        const int count = proj_concatoperation_get_step_count(Ctx, op);
-        for (int i = 0; i < count; ++i) {
-            PjPtr step(proj_concatoperation_get_step(Ctx, op, i));
+        const std::vector<PjPtr> fetched = steps ? std::vector<PjPtr>() : ChainSteps(Ctx, op);
+        for (const PjPtr &step : steps ? *steps : fetched) {
             if (!step || proj_get_type(step.get()) == PJ_TYPE_CONVERSION) continue;
             const MethodInfo m = Method(step.get());
             if (!result.MethodName.empty()) result.MethodName += " + ";

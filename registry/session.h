@@ -2,6 +2,7 @@
 // Internal to the registry: one PROJ context and what every lookup shares
 // (codes, objects, messages, the CRSs at the ends of an operation).
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ std::string IdOf(const PJ *obj);
 // "DERIVED_FROM(EPSG):1133"), one used backwards as "INVERSE(EPSG):1149";
 // "" when it has none.
 std::string OperationCode(const PJ *op);
+// The steps of a concatenated operation, in order (null where PROJ gives
+// none); empty for any other object. PROJ sets a step up anew at every
+// fetch, so a chain's steps are fetched once and handed to whatever reads them.
+std::vector<PjPtr> ChainSteps(PJ_CONTEXT *ctx, const PJ *op);
 // "EPSG:1133 (ED50 to WGS 84 (1))": how messages name a registry object.
 std::string Label(const std::string &code, const char *name);
 // "a geographic CRS", "a transformation", ...
@@ -110,11 +115,20 @@ public:
     PjPtr GeographicCrs(std::string_view text, std::string &code);
 
     // Code, name, method, CRSs, accuracy, area and deprecation of `op`.
-    RegistryOperation Describe(const PJ *op, const std::string &id);
+    // `steps`: ChainSteps(op), when the caller has them already.
+    RegistryOperation Describe(const PJ *op, const std::string &id,
+                               const std::vector<PjPtr> *steps = nullptr);
     // The plan of `op` (registry.cpp's rules: native steps where every
     // step has a native method, else PROJ runs it whole); sets `op.Runs`
     // and `op.Refusal`. `ends` are the operation's own CRSs.
-    void Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request);
+    void Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request,
+              const std::vector<PjPtr> *steps = nullptr);
+
+    // The native steps of registry operations already planned forwards, by
+    // "AUTH:CODE": the chains PROJ proposes use the same few operations
+    // backwards over and over, and each costs a database read and a PROJ
+    // set-up to plan.
+    std::map<std::string, std::vector<OperationStep>> NativeForward;
 
 private:
     static void Log(void *data, int level, const char *message);

@@ -54,6 +54,16 @@ bool AreaOfUse::Intersects(const AreaOfUse &other) const {
     return Eastward(West, other.West) <= Width(*this) || Eastward(other.West, West) <= Width(other);
 }
 
+bool AreaOfUse::Holds(const AreaOfUse &inner) const {
+    if (!Known) return true;
+    if (!inner.Known) return false;
+    if (inner.South < South || inner.North > North) return false;
+    // The whole circle holds every arc; another arc holds the inner one when
+    // that, from its west edge on, ends within it.
+    const double width = Width(*this);
+    return width >= 360.0 || Eastward(West, inner.West) + Width(inner) <= width;
+}
+
 double AreaOfUse::SphericalArea() const {
     if (!Known) return 4.0 * kPi;
     return (std::sin(North * kDegree) - std::sin(South * kDegree)) * Width(*this) * kDegree;

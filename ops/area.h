@@ -23,6 +23,11 @@ struct AreaOfUse {
     // An unknown area intersects everything.
     bool Intersects(const AreaOfUse &other) const;
 
+    // Whether every point of `inner` lies in the box (edges included; inner's
+    // width below 360°). An unknown area holds everything; an unknown inner
+    // is held by an unknown area only.
+    bool Holds(const AreaOfUse &inner) const;
+
     // The box's area on the unit sphere (steradians): (sin N - sin S) times
     // the width in radians; 4 pi for an unknown area, which ranks it as the
     // largest.

@@ -28,12 +28,18 @@ std::vector<std::size_t> PreferenceOrder(const std::vector<SelectorCandidate> &c
 // Which candidates can hold a point of each cell of 5 by 5 degrees: those
 // whose box meets the cell, in the order of preference. A point's choice
 // only looks at its cell's list, a handful where boxes crowd, instead of
-// every candidate.
+// every candidate. A box that holds the whole cell needs no test per point,
+// and after the first such one that runs nothing else can be chosen there.
 class CellIndex {
 public:
     static constexpr double kCell = 5.0;
     static constexpr int kColumns = 72;  // 360 / kCell
     static constexpr int kRows = 36;     // 180 / kCell
+
+    struct Entry {
+        std::uint32_t Candidate;
+        bool WholeCell;  // its box holds every point the cell is given
+    };
 
     CellIndex(const std::vector<SelectorCandidate> &candidates,
               const std::vector<std::size_t> &order)
@@ -43,11 +49,23 @@ public:
                 const double south = -90.0 + row * kCell;
                 const double west = -180.0 + column * kCell;
                 const AreaOfUse cell{"", west, south, west + kCell, south + kCell, true};
-                std::vector<std::uint32_t> &list = cells_[Cell(row, column)];
+                // Rounding in At can give a cell a point a hair beyond its
+                // edges; a box must hold the cell with this margin to be
+                // taken as holding all of it.
+                constexpr double kMargin = 1e-9;
+                const AreaOfUse widened{"",
+                                        west - kMargin,
+                                        south - kMargin,
+                                        west + kCell + kMargin,
+                                        south + kCell + kMargin,
+                                        true};
+                std::vector<Entry> &list = cells_[Cell(row, column)];
                 for (const std::size_t i : order) {
-                    if (candidates[i].Area.Intersects(cell)) {
-                        list.push_back(static_cast<std::uint32_t>(i));
-                    }
+                    const SelectorCandidate &c = candidates[i];
+                    if (!c.Area.Intersects(cell)) continue;
+                    const bool whole = c.Area.Holds(widened);
+                    list.push_back({static_cast<std::uint32_t>(i), whole});
+                    if (whole && c.Op) break;
                 }
             }
         }
@@ -55,10 +73,14 @@ public:
 
     // The candidates that may hold (lat, lon), degrees, longitude any turn;
     // null for a point no cell holds (NaN, a latitude beyond a pole).
-    const std::vector<std::uint32_t> *At(double lat, double lon) const {
+    const std::vector<Entry> *At(double lat, double lon) const {
         if (!(lat >= -90.0 && lat <= 90.0) || !std::isfinite(lon)) return nullptr;
-        double east = std::fmod(lon + 180.0, 360.0);
-        if (east < 0.0) east += 360.0;
+        // fmod is exact, and leaves a value already in [0, 360) as it is.
+        double east = lon + 180.0;
+        if (!(east >= 0.0 && east < 360.0)) {
+            east = std::fmod(east, 360.0);
+            if (east < 0.0) east += 360.0;
+        }
         const int row = std::min(kRows - 1, static_cast<int>((lat + 90.0) / kCell));
         const int column = std::min(kColumns - 1, static_cast<int>(east / kCell));
         return &cells_[Cell(row, column)];
@@ -68,7 +90,7 @@ private:
     static std::size_t Cell(int row, int column) {
         return static_cast<std::size_t>(row) * kColumns + column;
     }
-    std::vector<std::vector<std::uint32_t>> cells_;
+    std::vector<std::vector<Entry>> cells_;
 };
 
 struct Shared {
@@ -102,10 +124,11 @@ private:
         const double lat = point.Phi / 3600.0;
         const double lon = (point.Lam + shared_.Rules.SourcePrimeMeridian) / 3600.0;
         passedOver_ = kNoCandidate;
-        const std::vector<std::uint32_t> *list = shared_.Cells.At(lat, lon);
+        const std::vector<CellIndex::Entry> *list = shared_.Cells.At(lat, lon);
         if (!list) throw Exception(NoneCovers(lat, lon));
-        for (const std::uint32_t i : *list) {
-            if (!shared_.Rules.Candidates[i].Area.Contains(lat, lon)) continue;
+        for (const CellIndex::Entry &entry : *list) {
+            const std::uint32_t i = entry.Candidate;
+            if (!entry.WholeCell && !shared_.Rules.Candidates[i].Area.Contains(lat, lon)) continue;
             if (!workers_[i]) {
                 if (passedOver_ == kNoCandidate) passedOver_ = i;
                 continue;

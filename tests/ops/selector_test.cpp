@@ -87,6 +87,9 @@ TEST(Selector, TheRule) {
         {-16.5, -179.9, "fiji 5 m"},
         {-16.5, 180.1,  "fiji 5 m"},           // a longitude beyond 180
         {35.0,  -10.0,  "europe 10 m"},        // edges belong to the box
+        {43.8,   3.4,   "spain 1.5 m"},        // a corner, inside a cell of its own
+        {43.8000001, 3.0, "europe 10 m"},      // a hair beyond an edge
+        {40.0,  -5.0,   "spain 1.5 m"},        // on a cell's edge, the box past it
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -153,6 +156,27 @@ TEST(AreaOfUse, IntersectsAreaAndDistance) {
         EXPECT_EQ(c.a.Intersects(c.b), c.meet) << c.b.West << " " << c.b.South;
         EXPECT_EQ(c.b.Intersects(c.a), c.meet) << c.b.West << " " << c.b.South;
     }
+    struct Held {
+        AreaOfUse outer, inner;
+        bool holds;
+    };
+    // clang-format off
+    const Held held[] = {
+        {europe, Box(0, 40, 5, 45),             true},
+        {europe, europe,                        true},   // edges included
+        {europe, Box(25, 40, 30.5, 45),         false},  // out by the east edge
+        {europe, Box(0, 70, 5, 75),             false},  // out by the north edge
+        {fiji,   Box(178, -19, -179.8, -17),    true},   // both across 180
+        {fiji,   Box(176, -19, 177, -17),       false},
+        {Box(-180, -90, 180, 90), Box(175, 0, -175, 5), true},
+        {AreaOfUse{}, Box(0, 0, 5, 5),          true},   // an unknown area holds everything
+        {europe, AreaOfUse{},                   false},
+    };
+    // clang-format on
+    for (const Held &h : held) {
+        EXPECT_EQ(h.outer.Holds(h.inner), h.holds) << h.inner.West << " " << h.inner.South;
+    }
+
     // A degree of latitude is about 111.2 km on the mean sphere.
     EXPECT_NEAR(Box(0, 0, 1, 1).DistanceTo(2.0, 0.5), 111195.0, 1.0);
     EXPECT_EQ(Box(0, 0, 1, 1).DistanceTo(0.5, 0.5), 0.0);

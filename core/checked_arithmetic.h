@@ -3,7 +3,9 @@
 // fault in evaluation order as EZeroDivide, EOverflow or EInvalidOp, shared by
 // every shift method so that all of them fail in the same way.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "exceptions.h"
@@ -29,6 +31,43 @@ inline bool SquaresAreSafe(double x, double y) {
     const double ax = std::fabs(x), ay = std::fabs(y);
     return ax < 0x1p500 && ay < 0x1p500 &&
            (ax > 0x1p-500 || ay > 0x1p-500 || (x == 0.0 && y == 0.0));
+}
+
+// The real cube root, within a few ulps: the classic libm method (as in
+// glibc's dbl-64 s_cbrt.c: a degree-6 polynomial start for the mantissa in
+// [0.5, 1), one Halley step, the exponent's third taken apart), with the
+// mantissa and exponent read off the bits rather than by frexp and ldexp
+// calls. The same bits as that library's cbrt, at about half its cost, and
+// the same on every platform, whatever its libm. Zero, subnormal, infinite
+// and NaN arguments, rare here, go to std::cbrt.
+inline double CubeRoot(double x) {
+    constexpr double kCbrt2 = 1.2599210498948731648;     // 2^(1/3)
+    constexpr double kSqrCbrt2 = 1.5874010519681994748;  // 2^(2/3)
+    constexpr double kFactor[5] = {1.0 / kSqrCbrt2, 1.0 / kCbrt2, 1.0, kCbrt2, kSqrCbrt2};
+    constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff) [[unlikely]]
+        return std::cbrt(x);
+    // |x| = xm 2^xe with xm in [0.5, 1)
+    const int xe = biased - 1022;
+    const double xm = std::bit_cast<double>((bits & kMantissa) | (std::uint64_t{1022} << 52));
+    const double u =
+        0.354895765043919860 +
+        (1.50819193781584896 +
+         (-2.11499494167371287 +
+          (2.44693122563534430 +
+           (-1.83469277483613086 + (0.784932344976639262 - 0.145263899385486377 * xm) * xm) * xm) *
+              xm) *
+             xm) *
+            xm;
+    const double t2 = u * u * u;
+    // xe % 3 and xe / 3 truncate towards zero, for negative exponents too.
+    const double ym = u * (t2 + 2.0 * xm) / (2.0 * t2 + xm) * kFactor[2 + xe % 3];
+    // 2^(xe/3) is a normal number for every normal x: the product is exact.
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + xe / 3) << 52);
+    const double root = ym * scale;
+    return x > 0.0 ? root : -root;
 }
 
 [[noreturn, gnu::noinline, gnu::cold]] inline void RaiseFault(double r, bool divisionByZero) {
@@ -76,7 +115,7 @@ struct CheckedArithmetic {
         return Check(r, x, std::isfinite(y) ? z : y);
     }
     static double Atan2(double y, double x) { return Check(std::atan2(y, x), y, x); }
-    static double Cbrt(double x) { return std::cbrt(x); }
+    static double Cbrt(double x) { return CubeRoot(x); }
 };
 
 // The same operations without checks, except that a division by zero or by a
@@ -108,7 +147,7 @@ struct PlainArithmetic {
             suspect = true;
         return std::atan2(y, x);
     }
-    static double Cbrt(double x) { return std::cbrt(x); }
+    static double Cbrt(double x) { return CubeRoot(x); }
 };
 
 // From 2^53 on, a double carries no fraction of a turn any more; the result

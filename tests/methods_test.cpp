@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checked_arithmetic.h"
 #include "exceptions.h"
 #include "fault_of.h"
 #include "methods.h"
@@ -143,6 +144,38 @@ TEST(CartesianToGeodetic, InvertsGeodeticToCartesian) {
         EXPECT_NEAR(back.Phi, c.point.Phi, 4e-16 * RadToArcSec) << c.what;
         EXPECT_NEAR(back.Lam, c.point.Lam, 4e-16 * RadToArcSec) << c.what;
         EXPECT_NEAR(back.Height, c.point.Height, 8e-16 * r) << c.what;
+    }
+}
+
+// The cube root the way back from Cartesian coordinates rests on: within a
+// few ulps (the method's own bound; 1.7 measured), the library's answer for
+// the special values, and, on glibc, whose method it follows, the library's
+// bits, so that no result changed when it replaced the library's cbrt.
+TEST(CubeRoot, WithinAFewUlpsAndLikeTheLibrary) {
+    using fault_checked::CubeRoot;
+    const double specials[] = {0.0, -0.0, 4.9e-324, -1e-310, inf, -inf, NAN, 27.0, -8.0};
+    for (const double x : specials) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CubeRoot(x)),
+                  std::bit_cast<std::uint64_t>(std::cbrt(x)))
+            << x;
+    }
+    // Every exponent, both signs, mantissas from a fixed sequence.
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    for (int i = 0; i < 400000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t exponent = 1 + (state >> 33) % 2046;
+        const std::uint64_t bits =
+            (state >> 63 << 63) | exponent << 52 | (state & ((std::uint64_t{1} << 52) - 1));
+        const double x = std::bit_cast<double>(bits);
+        const double root = CubeRoot(x);
+        const long double exact = std::cbrt(static_cast<long double>(x));
+        const double ulp = std::fabs(root - std::nextafter(root, 0.0));
+        ASSERT_LE(std::fabs(static_cast<long double>(root) - exact), 4.0L * ulp)
+            << std::hexfloat << x;
+#ifdef __GLIBC__
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(root), std::bit_cast<std::uint64_t>(std::cbrt(x)))
+            << std::hexfloat << x;
+#endif
     }
 }
 

@@ -49,6 +49,17 @@ int PointFormat::DecimalsWritten() const {
 
 namespace {
 
+// Writes a text straight onto the end of `out`: `write(p)` writes at most
+// `bound` bytes from p and returns their end. Cheaper than a copy from a
+// buffer of its own, for texts written a million times a run.
+template <class Write>
+void AppendWritten(std::string &out, std::size_t bound, Write write) {
+    const std::size_t start = out.size();
+    out.resize(start + bound);
+    char *const end = write(out.data() + start);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 double ReadAngle(std::string_view text, const PointFormat &format, AngleAxis axis) {
     switch (format.InAngles) {
     case AngleUnit::ArcSeconds: return StrToFloat(text, format.Sep);
@@ -74,8 +85,8 @@ TGeodeticPoint PointPipeline::Shift(const TGeodeticPoint &point) const {
 
 void PointWriter::AppendDistance(double meters, std::string &out) const {
     // Millimetres say all a comparison of methods can say, also with --full.
-    char text[FormatFixedMaxSize];
-    out.append(text, FormatFixedTo(text, meters, 3, format_.Sep));
+    AppendWritten(out, FormatFixedMaxSize,
+                  [&](char *p) { return FormatFixedTo(p, meters, 3, format_.Sep); });
 }
 
 void PointWriter::AppendAngle(double arcsec, AngleAxis axis, std::string &out) const {
@@ -85,17 +96,20 @@ void PointWriter::AppendAngle(double arcsec, AngleAxis axis, std::string &out) c
         if (format_.Full) {
             out += FormatDegreesShortest(arcsec, format_.Sep);
         } else {
-            char text[FormatFixedMaxSize];
-            out.append(text, FormatDegreesTo(text, arcsec, decimals_, format_.Sep));
+            AppendWritten(out, FormatFixedMaxSize, [&](char *p) {
+                return FormatDegreesTo(p, arcsec, decimals_, format_.Sep);
+            });
         }
         return;
     case AngleUnit::Dms:
         if (format_.Full) {
-            char text[FormatDmsShortestMaxSize];
-            out.append(text, FormatDmsShortestTo(text, arcsec, axis, format_.Sep));
+            AppendWritten(out, FormatDmsShortestMaxSize, [&](char *p) {
+                return FormatDmsShortestTo(p, arcsec, axis, format_.Sep);
+            });
         } else {
-            char text[FormatDmsMaxSize];
-            out.append(text, FormatDmsTo(text, arcsec, decimals_, axis, format_.Sep));
+            AppendWritten(out, FormatDmsMaxSize, [&](char *p) {
+                return FormatDmsTo(p, arcsec, decimals_, axis, format_.Sep);
+            });
         }
         return;
     }
@@ -108,10 +122,10 @@ void PointWriter::AppendNumber(double value, int decimals, std::string &out) con
     }
     if (decimals == 2) {
         // The window's "0.##", on its own quick path.
-        char text[FormatFloatMaxSize];
-        out.append(text, FormatFloatTo(text, value, format_.Sep));
+        AppendWritten(out, FormatFloatMaxSize,
+                      [&](char *p) { return FormatFloatTo(p, value, format_.Sep); });
         return;
     }
-    char text[FormatFixedMaxSize];
-    out.append(text, FormatFixedTo(text, value, decimals, format_.Sep));
+    AppendWritten(out, FormatFixedMaxSize,
+                  [&](char *p) { return FormatFixedTo(p, value, decimals, format_.Sep); });
 }

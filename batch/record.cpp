@@ -90,12 +90,18 @@ void RecordProcessor::AppendFirst(const TGeodeticPoint &point, const TGeodeticPo
                                   std::size_t chosen, std::string &out) {
     // What AssemblePoint puts together for this layout, written straight
     // into the output: the most common layout, and the fastest.
-    writer_.AppendLatitude(shifted.Phi, out);
-    out += '\t';
-    writer_.AppendLongitude(shifted.Lam, out);
-    if (!layout_->Columns.TwoD()) {
+    const bool twoD = layout_->Columns.TwoD();
+    if (!writer_.Format().Full) {
+        char text[PointWriter::kResultsMaxSize];
+        out.append(text, writer_.WriteResultsTo(text, shifted, twoD));
+    } else {
+        writer_.AppendLatitude(shifted.Phi, out);
         out += '\t';
-        writer_.AppendHeight(shifted.Height, out);
+        writer_.AppendLongitude(shifted.Lam, out);
+        if (!twoD) {
+            out += '\t';
+            writer_.AppendHeight(shifted.Height, out);
+        }
     }
     if (rules_.Compare) {
         out += '\t';

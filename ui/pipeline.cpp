@@ -49,17 +49,6 @@ int PointFormat::DecimalsWritten() const {
 
 namespace {
 
-// Writes a text straight onto the end of `out`: `write(p)` writes at most
-// `bound` bytes from p and returns their end. Cheaper than a copy from a
-// buffer of its own, for texts written a million times a run.
-template <class Write>
-void AppendWritten(std::string &out, std::size_t bound, Write write) {
-    const std::size_t start = out.size();
-    out.resize(start + bound);
-    char *const end = write(out.data() + start);
-    out.resize(static_cast<std::size_t>(end - out.data()));
-}
-
 double ReadAngle(std::string_view text, const PointFormat &format, AngleAxis axis) {
     switch (format.InAngles) {
     case AngleUnit::ArcSeconds: return StrToFloat(text, format.Sep);
@@ -85,33 +74,24 @@ TGeodeticPoint PointPipeline::Shift(const TGeodeticPoint &point) const {
 
 void PointWriter::AppendDistance(double meters, std::string &out) const {
     // Millimetres say all a comparison of methods can say, also with --full.
-    AppendWritten(out, FormatFixedMaxSize,
-                  [&](char *p) { return FormatFixedTo(p, meters, 3, format_.Sep); });
+    char text[FormatFixedMaxSize];
+    out.append(text, FormatFixedTo(text, meters, 3, format_.Sep));
 }
 
 void PointWriter::AppendAngle(double arcsec, AngleAxis axis, std::string &out) const {
+    if (!format_.Full) {
+        char text[kTextMaxSize];
+        out.append(text, WriteAngleTo(text, arcsec, axis));
+        return;
+    }
     switch (format_.OutAngles) {
-    case AngleUnit::ArcSeconds: AppendNumber(arcsec, decimals_, out); return;
-    case AngleUnit::Degrees:
-        if (format_.Full) {
-            out += FormatDegreesShortest(arcsec, format_.Sep);
-        } else {
-            AppendWritten(out, FormatFixedMaxSize, [&](char *p) {
-                return FormatDegreesTo(p, arcsec, decimals_, format_.Sep);
-            });
-        }
+    case AngleUnit::ArcSeconds: out += FormatShortest(arcsec, format_.Sep); return;
+    case AngleUnit::Degrees: out += FormatDegreesShortest(arcsec, format_.Sep); return;
+    case AngleUnit::Dms: {
+        char text[FormatDmsShortestMaxSize];
+        out.append(text, FormatDmsShortestTo(text, arcsec, axis, format_.Sep));
         return;
-    case AngleUnit::Dms:
-        if (format_.Full) {
-            AppendWritten(out, FormatDmsShortestMaxSize, [&](char *p) {
-                return FormatDmsShortestTo(p, arcsec, axis, format_.Sep);
-            });
-        } else {
-            AppendWritten(out, FormatDmsMaxSize, [&](char *p) {
-                return FormatDmsTo(p, arcsec, decimals_, axis, format_.Sep);
-            });
-        }
-        return;
+    }
     }
 }
 
@@ -120,12 +100,32 @@ void PointWriter::AppendNumber(double value, int decimals, std::string &out) con
         out += FormatShortest(value, format_.Sep);
         return;
     }
-    if (decimals == 2) {
-        // The window's "0.##", on its own quick path.
-        AppendWritten(out, FormatFloatMaxSize,
-                      [&](char *p) { return FormatFloatTo(p, value, format_.Sep); });
-        return;
+    char text[kTextMaxSize];
+    out.append(text, WriteNumberTo(text, value, decimals));
+}
+
+char *PointWriter::WriteAngleTo(char *p, double arcsec, AngleAxis axis) const {
+    switch (format_.OutAngles) {
+    case AngleUnit::ArcSeconds: return WriteNumberTo(p, arcsec, decimals_);
+    case AngleUnit::Degrees: return FormatDegreesTo(p, arcsec, decimals_, format_.Sep);
+    case AngleUnit::Dms: return FormatDmsTo(p, arcsec, decimals_, axis, format_.Sep);
     }
-    AppendWritten(out, FormatFixedMaxSize,
-                  [&](char *p) { return FormatFixedTo(p, value, decimals, format_.Sep); });
+    return p;
+}
+
+char *PointWriter::WriteNumberTo(char *p, double value, int decimals) const {
+    // The window's "0.##" has a quick path of its own.
+    return decimals == 2 ? FormatFloatTo(p, value, format_.Sep)
+                         : FormatFixedTo(p, value, decimals, format_.Sep);
+}
+
+char *PointWriter::WriteResultsTo(char *p, const TGeodeticPoint &shifted, bool twoD) const {
+    p = WriteAngleTo(p, shifted.Phi, AngleAxis::Latitude);
+    *p++ = '\t';
+    p = WriteAngleTo(p, shifted.Lam, AngleAxis::Longitude);
+    if (!twoD) {
+        *p++ = '\t';
+        p = WriteNumberTo(p, shifted.Height, decimals_);
+    }
+    return p;
 }

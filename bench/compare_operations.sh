@@ -9,8 +9,9 @@
 #      ESRI:108501 at epoch 2020.5) against cct on the same operation: no
 #      slower;
 #   4. --from EPSG:4230 --to EPSG:4326 on points spread over Spain, the North
-#      Sea, Denmark and Cyprus against cs2cs EPSG:4230 EPSG:4326: at least
-#      10x faster, and within 1.3x of a single --op run on the same points;
+#      Sea, Denmark and Cyprus against cs2cs EPSG:4230 EPSG:4326, both writing
+#      to a file: at least 10x faster, and within 1.3x of a single --op run on
+#      the same points (the ratio to cs2cs writing to /dev/null is shown too);
 #   5. peak memory: a Helmert run on 10,000 and on N points (flat), and a grid
 #      run against a translation run (at most the grid's size more).
 #
@@ -94,13 +95,23 @@ r=$(ratio "$t_c" "$t_k")
 echo "   kestrano-batch ${t_k} s, cct ${t_c} s: ${r}x ($(verdict "$r" 1) no slower)"
 
 echo "4. --from EPSG:4230 --to EPSG:4326, points in Spain, the North Sea, Denmark and Cyprus"
-t_k=$(best_time k --from EPSG:4230 --to EPSG:4326 "${deg[@]}" "$work/regions.txt" 2>/dev/null)
-t_op=$(best_time k --op EPSG:1633 "${deg[@]}" "$work/regions.txt" 2>/dev/null)
-t_c=$(best_time cs2cs -d 9 EPSG:4230 EPSG:4326 "$work/regions.txt")
-r=$(ratio "$t_c" "$t_k")
-ro=$(ratio "$t_k" "$t_op")
-echo "   kestrano-batch --from/--to ${t_k} s, cs2cs ${t_c} s: ${r}x ($(verdict "$r" 10) the 10x target)"
-echo "   a single --op EPSG:1633 ${t_op} s: --from/--to takes ${ro}x ($(verdict "$ro" 1.3 1) the 1.3x limit)"
+# cs2cs makes a system call for every line it writes, so where its output
+# goes moves its time by a third: the runs write to a file, as a user's run
+# does, and to /dev/null, where a write costs least. The runs take turns.
+from_file() { k --from EPSG:4230 --to EPSG:4326 "${deg[@]}" "$work/regions.txt" > "$work/out.txt" 2>/dev/null; }
+op_file() { k --op EPSG:1633 "${deg[@]}" "$work/regions.txt" > "$work/out.txt" 2>/dev/null; }
+cs2cs_file() { cs2cs -d 9 EPSG:4230 EPSG:4326 "$work/regions.txt" > "$work/out.txt"; }
+from_null() { k --from EPSG:4230 --to EPSG:4326 "${deg[@]}" "$work/regions.txt" > /dev/null 2>&1; }
+cs2cs_null() { cs2cs -d 9 EPSG:4230 EPSG:4326 "$work/regions.txt" > /dev/null; }
+time_all from_file op_file cs2cs_file from_null cs2cs_null
+r=$(ratio "${best[cs2cs_file]}" "${best[from_file]}")
+ro=$(ratio "${best[from_file]}" "${best[op_file]}")
+rn=$(ratio "${best[cs2cs_null]}" "${best[from_null]}")
+echo "   to a file: kestrano-batch --from/--to ${best[from_file]} s, cs2cs ${best[cs2cs_file]} s:" \
+     "${r}x ($(verdict "$r" 10) the 10x target)"
+echo "   to /dev/null: kestrano-batch ${best[from_null]} s, cs2cs ${best[cs2cs_null]} s: ${rn}x"
+echo "   a single --op EPSG:1633 ${best[op_file]} s: --from/--to takes ${ro}x" \
+     "($(verdict "$ro" 1.3 1) the 1.3x limit)"
 k --from EPSG:4230 --to EPSG:4326 "${deg[@]}" --show-op "$work/regions.txt" 2>&1 >/dev/null |
     grep -v warning | sed 's/^/   /'
 

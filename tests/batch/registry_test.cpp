@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <variant>
+
+#include "exceptions.h"
+#include "plan.h"
 #include "registry.h"
 
 namespace {
@@ -284,6 +288,39 @@ const RegistryOperation *Find(const std::vector<RegistryOperation> &ops, const s
     for (const RegistryOperation &op : ops)
         if (op.Code == code) return &op;
     return nullptr;
+}
+
+// The chains PROJ proposes use a few operations backwards over and over,
+// and each is planned once per registry: every chain still shifts a point
+// to the bit as the same chain given by its code, planned step by step.
+TEST_F(RegistryTest, ChainsSharingAStepShiftAsTheirCodesDo) {
+    const std::vector<RegistryOperation> ops = R().OperationsBetween("EPSG:4230", "EPSG:4326");
+    // The point's result to the bit, or the failure (a grid's edge).
+    const auto shift = [](const OperationPlan &plan, const TGeodeticPoint &point) {
+        try {
+            const TGeodeticPoint r =
+                BuildOperation(plan, ShiftMethod::Geocentric)->NewWorker()->Apply(point);
+            char text[100];
+            std::snprintf(text, sizeof text, "%a %a %a", r.Phi, r.Lam, r.Height);
+            return std::string(text);
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+    };
+    std::size_t shared = 0;
+    for (const RegistryOperation &chain : ops) {
+        const bool backwards = chain.Code.find("INVERSE(") != std::string::npos;
+        if (!backwards || chain.Code.find('+') == std::string::npos ||
+            chain.Runs != RunKind::Native || !chain.Area.Known)
+            continue;
+        ++shared;
+        const RegistryOperation byCode = R().Operation(chain.Code);
+        ASSERT_EQ(byCode.Runs, RunKind::Native) << chain.Code;
+        const TGeodeticPoint middle{(chain.Area.South + chain.Area.North) / 2 * 3600,
+                                    (chain.Area.West + chain.Area.East) / 2 * 3600, 300.0};
+        EXPECT_EQ(shift(chain.Plan, middle), shift(byCode.Plan, middle)) << chain.Code;
+    }
+    EXPECT_GT(shared, 5u);
 }
 
 // Every operation, of every method and authority, chains included; the

@@ -90,19 +90,7 @@ void RecordProcessor::AppendFirst(const TGeodeticPoint &point, const TGeodeticPo
                                   std::size_t chosen, std::string &out) {
     // What AssemblePoint puts together for this layout, written straight
     // into the output: the most common layout, and the fastest.
-    const bool twoD = layout_->Columns.TwoD();
-    if (!writer_.Format().Full) {
-        char text[PointWriter::kResultsMaxSize];
-        out.append(text, writer_.WriteResultsTo(text, shifted, twoD));
-    } else {
-        writer_.AppendLatitude(shifted.Phi, out);
-        out += '\t';
-        writer_.AppendLongitude(shifted.Lam, out);
-        if (!twoD) {
-            out += '\t';
-            writer_.AppendHeight(shifted.Height, out);
-        }
-    }
+    writer_.AppendResults(shifted, layout_->Columns.TwoD(), out);
     if (rules_.Compare) {
         out += '\t';
         AppendDistance(point, shifted, chosen, out);

@@ -119,13 +119,24 @@ char *PointWriter::WriteNumberTo(char *p, double value, int decimals) const {
                          : FormatFixedTo(p, value, decimals, format_.Sep);
 }
 
-char *PointWriter::WriteResultsTo(char *p, const TGeodeticPoint &shifted, bool twoD) const {
-    p = WriteAngleTo(p, shifted.Phi, AngleAxis::Latitude);
+void PointWriter::AppendResults(const TGeodeticPoint &shifted, bool twoD, std::string &out) const {
+    if (format_.Full) {
+        AppendLatitude(shifted.Phi, out);
+        out += '\t';
+        AppendLongitude(shifted.Lam, out);
+        if (!twoD) {
+            out += '\t';
+            AppendHeight(shifted.Height, out);
+        }
+        return;
+    }
+    char text[3 * kTextMaxSize + 2];
+    char *p = WriteAngleTo(text, shifted.Phi, AngleAxis::Latitude);
     *p++ = '\t';
     p = WriteAngleTo(p, shifted.Lam, AngleAxis::Longitude);
     if (!twoD) {
         *p++ = '\t';
         p = WriteNumberTo(p, shifted.Height, decimals_);
     }
-    return p;
+    out.append(text, p);
 }

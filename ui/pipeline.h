@@ -111,18 +111,16 @@ public:
 
     const PointFormat &Format() const { return format_; }
 
-    // The longest text of one result outside --full (whose texts have no
-    // such bound), and of the three of WriteResultsTo.
-    static constexpr std::size_t kTextMaxSize =
-        std::max({FormatFixedMaxSize, FormatFloatMaxSize, FormatDmsMaxSize});
-    static constexpr std::size_t kResultsMaxSize = 3 * kTextMaxSize + 2;
-    // Latitude, a tab, longitude and, unless `twoD`, a tab and the height,
-    // as the Append functions write them, into `p`, which must have room for
-    // kResultsMaxSize bytes; returns the end. Not for --full (Format().Full).
-    // One copy into the output line instead of one per result.
-    char *WriteResultsTo(char *p, const TGeodeticPoint &shifted, bool twoD) const;
+    // Appends latitude, a tab, longitude and, unless `twoD`, a tab and the
+    // height, as the functions above write them: outside --full in one copy
+    // into `out` instead of one per result.
+    void AppendResults(const TGeodeticPoint &shifted, bool twoD, std::string &out) const;
 
 private:
+    // The longest text of one result outside --full (whose texts have no
+    // such bound).
+    static constexpr std::size_t kTextMaxSize =
+        std::max({FormatFixedMaxSize, FormatFloatMaxSize, FormatDmsMaxSize});
     void AppendAngle(double arcsec, AngleAxis axis, std::string &out) const;
     void AppendNumber(double value, int decimals, std::string &out) const;
     // One result's text outside --full into `p` (room for kTextMaxSize bytes).

@@ -344,17 +344,15 @@ bool IsTimeDependent(Session &s, const PJ *op, const MethodInfo &method) {
 
 }  // namespace
 
-void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request,
-                   const std::vector<PjPtr> *chain) {
-    const std::string label = Label(op.Code, op.Name.c_str());
+bool Session::PlanEnds(const PJ *pj, const std::string &label, CrsEnd &from, CrsEnd &to,
+                       RegistryOperation &op) {
     PjPtr source(proj_get_source_crs(Ctx, pj));
     PjPtr target(proj_get_target_crs(Ctx, pj));
     if (!source || !target) {
         op.Runs = RunKind::Unusable;
         op.Refusal = label + " has no source or target CRS in the registry";
-        return;
+        return false;
     }
-    CrsEnd from, to;
     try {
         from = ReadEnd(source.get(), "source", label);
         to = ReadEnd(target.get(), "target", label);
@@ -363,8 +361,14 @@ void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &
     } catch (const RegistryError &e) {
         op.Runs = RunKind::Unusable;
         op.Refusal = e.Message();
-        return;
+        return false;
     }
+    return true;
+}
+
+bool Session::PlanNatively(const std::vector<const PJ *> &parts, const CrsEnd &from,
+                           const CrsEnd &to, RegistryOperation &op) {
+    const std::string label = Label(op.Code, op.Name.c_str());
     op.Plan = OperationPlan{};
     op.Plan.SourcePrimeMeridian = from.PrimeMeridian;
     op.Plan.TargetPrimeMeridian = to.PrimeMeridian;
@@ -373,9 +377,14 @@ void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &
 
     Planner planner(*this);
     std::vector<OperationStep> steps;
-    bool native = false;
+    bool native = true;
     try {
-        native = planner.Native(pj, steps, chain);
+        for (const PJ *part : parts) {
+            if (!part || !planner.Native(part, steps)) {
+                native = false;
+                break;
+            }
+        }
     } catch (const RegistryError &) {
         native = false;  // a step the native methods cannot read: PROJ's turn
     }
@@ -383,16 +392,42 @@ void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &
     if (native) {
         op.Plan.Steps = std::move(steps);
         op.Runs = RunKind::Native;
-        return;
+        return true;
     }
-    if (planner.HasMissingGrid() || !proj_coordoperation_is_instantiable(Ctx, pj)) {
-        if (!planner.HasMissingGrid()) planner.NoteMissingGrids(pj, label);
+    if (planner.HasMissingGrid()) {
+        op.Runs = RunKind::MissingGrid;
+        op.MissingGrid = planner.MissingGrid();
+        op.Refusal = planner.MissingMessage(label);
+        return true;
+    }
+    return false;
+}
+
+bool Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request,
+                   const std::vector<PjPtr> *chain) {
+    const std::string label = Label(op.Code, op.Name.c_str());
+    CrsEnd from, to;
+    if (!PlanEnds(pj, label, from, to, op)) return false;
+    // A chain is planned step by step, like the operation it is made of.
+    std::vector<const PJ *> parts;
+    std::vector<PjPtr> fetched;
+    if (proj_get_type(pj) == PJ_TYPE_CONCATENATED_OPERATION) {
+        if (!chain) fetched = ChainSteps(Ctx, pj);
+        for (const PjPtr &step : chain ? *chain : fetched) parts.push_back(step.get());
+    } else {
+        parts.push_back(pj);
+    }
+    if (PlanNatively(parts, from, to, op)) return true;
+
+    Planner planner(*this);
+    if (!proj_coordoperation_is_instantiable(Ctx, pj)) {
+        planner.NoteMissingGrids(pj, label);
         op.Runs = RunKind::MissingGrid;
         op.MissingGrid = planner.MissingGrid();
         op.Refusal = planner.HasMissingGrid() ? planner.MissingMessage(label)
                                               : label + " cannot be set up by PROJ here";
         LastProjMessage.clear();
-        return;
+        return false;
     }
     op.TimeDependent = IsTimeDependent(*this, pj, Method(pj));
     if (op.TimeDependent && std::isnan(request.Epoch)) {
@@ -400,7 +435,7 @@ void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &
         op.Refusal = label +
                      " is time-dependent: its result depends on the date of the coordinates; "
                      "give it with --epoch YEAR (a decimal year, e.g. --epoch 2024.5)";
-        return;
+        return false;
     }
     const double epoch = op.TimeDependent ? request.Epoch : std::nan("");
     try {
@@ -410,7 +445,8 @@ void Session::Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &
     } catch (const RegistryError &e) {
         op.Runs = RunKind::Unusable;
         op.Refusal = e.Message();
-        return;
+        return false;
     }
     op.Runs = RunKind::Proj;
+    return false;
 }

@@ -4,10 +4,16 @@
 #include "registry.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <variant>
 #include <cmath>
 #include <map>
 #include <set>
 
+#include "candidates.h"
 #include "msgtext.h"
 #include "opcode.h"
 #include "session.h"
@@ -59,6 +65,157 @@ void MarkSuperseded(const std::map<std::string, std::vector<std::string>> &recor
             }
         }
     }
+}
+
+// A three-parameter translation's parameters, as registered, for a
+// listing and for the exact comparison: a single transformation whose plan
+// is one translation.
+void NoteTranslation(RegistryOperation &op, bool singleTransformation) {
+    if (op.Runs != RunKind::Native && op.Runs != RunKind::Proj) return;
+    for (const OperationStep &step : op.Plan.Steps) {
+        if (const auto *t = std::get_if<TranslationStep>(&step);
+            t && op.Plan.Steps.size() == 1 && singleTransformation) {
+            op.IsTranslation = true;
+            // As registered, like the direction the listing shows.
+            op.Shift = t->Shift;
+            if (op.Reverse) op.Shift = {-t->Shift.dX, -t->Shift.dY, -t->Shift.dZ};
+        }
+    }
+}
+
+// How one part of a candidate (a chain's step, or the operation itself) is
+// read again from the registry: its identifier, or "" for a conversion;
+// nothing when it has no identifier to read it by.
+std::optional<std::string> PartRecipe(const PJ *part) {
+    if (!part) return std::nullopt;
+    const PJ_TYPE type = proj_get_type(part);
+    if (type == PJ_TYPE_CONVERSION) return std::string();
+    if (type != PJ_TYPE_TRANSFORMATION) return std::nullopt;
+    const OperationId id = IdentifierOf(part);
+    if (id.Auth.empty() || id.Code.empty()) return std::nullopt;
+    return id.Text();
+}
+
+// Plans a kept candidate from its parts, read anew from the registry (the
+// grids as installed now); false when a part or an end cannot be read, or
+// only PROJ could run it (then the search is made again).
+// What replanning reads from the registry, read once: chains share the
+// same few operations (ED50 to WGS 84: 73 candidates, 23 operations).
+struct ReplanReads {
+    std::map<std::string, CrsEnd> Ends;  // by CRS identifier
+    std::map<std::string, PjPtr> Parts;  // by part identifier; null: unreadable
+};
+
+bool Replan(Session &s, const CandidateRecipe &kept, ReplanReads &reads, RegistryOperation &op) {
+    std::map<std::string, CrsEnd> &ends = reads.Ends;
+    op = kept.Op;
+    const bool single = kept.Parts.size() == 1 && !kept.Parts[0].empty();
+    if (kept.Plan) {
+        op.Plan = *kept.Plan;
+        op.Runs = RunKind::Native;
+        NoteTranslation(op, single);
+        return true;
+    }
+    const std::string label = Label(op.Code, op.Name.c_str());
+    CrsEnd from, to;
+    try {
+        for (const auto &[id, end, role] : {std::tuple{&kept.From, &from, "source"},
+                                            std::tuple{&kept.To, &to, "target"}}) {
+            auto found = ends.find(*id);
+            if (found == ends.end()) {
+                const std::size_t colon = id->find(':');
+                if (colon == std::string::npos) return false;
+                PjPtr crs = s.Create(id->substr(0, colon), id->substr(colon + 1), PJ_CATEGORY_CRS);
+                if (!crs) return false;
+                CrsEnd read = s.ReadEnd(crs.get(), role, label);
+                s.RequireGeographic(read, role, label);
+                found = ends.emplace(*id, std::move(read)).first;
+            }
+            *end = found->second;
+        }
+    } catch (const RegistryError &) {
+        return false;
+    }
+    std::vector<const PJ *> parts;
+    for (const std::string &part : kept.Parts) {
+        if (part.empty()) continue;  // a conversion: no step
+        auto found = reads.Parts.find(part);
+        if (found == reads.Parts.end()) {
+            const OperationId id = ParseOperationId(part);
+            PjPtr read = s.Create(id.Auth, id.Code, PJ_CATEGORY_COORDINATE_OPERATION, true);
+            if (read && id.Inverse) read.reset(proj_coordoperation_create_inverse(s.Ctx, read.get()));
+            found = reads.Parts.emplace(part, std::move(read)).first;
+        }
+        if (!found->second) return false;
+        parts.push_back(found->second.get());
+    }
+    s.LastProjMessage.clear();
+    if (!s.PlanNatively(parts, from, to, op)) return false;
+    NoteTranslation(op, single);
+    return true;
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameEllipsoid(const TEllipsoid &a, const TEllipsoid &b) {
+    return SameBits(a.EquatorRadius, b.EquatorRadius) &&
+           SameBits(a.InverseFlattening, b.InverseFlattening);
+}
+
+// Whether two plans have the same steps, number for number.
+bool SamePlan(const OperationPlan &a, const OperationPlan &b) {
+    if (a.Steps.size() != b.Steps.size() ||
+        !SameBits(a.SourcePrimeMeridian, b.SourcePrimeMeridian) ||
+        !SameBits(a.TargetPrimeMeridian, b.TargetPrimeMeridian) ||
+        !SameEllipsoid(a.SourceEllipsoid, b.SourceEllipsoid) ||
+        !SameEllipsoid(a.TargetEllipsoid, b.TargetEllipsoid))
+        return false;
+    for (std::size_t i = 0; i < a.Steps.size(); ++i) {
+        if (a.Steps[i].index() != b.Steps[i].index()) return false;
+        const bool same = std::visit(
+            [&](const auto &x) {
+                using T = std::decay_t<decltype(x)>;
+                const T &y = std::get<T>(b.Steps[i]);
+                if constexpr (std::is_same_v<T, TranslationStep>) {
+                    return SameEllipsoid(x.A, y.A) && SameEllipsoid(x.B, y.B) &&
+                           SameBits(x.Shift.dX, y.Shift.dX) && SameBits(x.Shift.dY, y.Shift.dY) &&
+                           SameBits(x.Shift.dZ, y.Shift.dZ);
+                } else if constexpr (std::is_same_v<T, HelmertStep>) {
+                    const THelmert &p = x.Parameters, &q = y.Parameters;
+                    return SameEllipsoid(x.A, y.A) && SameEllipsoid(x.B, y.B) &&
+                           SameBits(p.tX, q.tX) && SameBits(p.tY, q.tY) && SameBits(p.tZ, q.tZ) &&
+                           SameBits(p.rX, q.rX) && SameBits(p.rY, q.rY) && SameBits(p.rZ, q.rZ) &&
+                           SameBits(p.dS, q.dS) && p.Convention == q.Convention &&
+                           p.HasPivot == q.HasPivot && SameBits(p.Pivot.X, q.Pivot.X) &&
+                           SameBits(p.Pivot.Y, q.Pivot.Y) && SameBits(p.Pivot.Z, q.Pivot.Z);
+                } else if constexpr (std::is_same_v<T, OffsetStep>) {
+                    return SameBits(x.Lat, y.Lat) && SameBits(x.Lon, y.Lon) &&
+                           SameBits(x.Height, y.Height);
+                } else if constexpr (std::is_same_v<T, GridStep>) {
+                    return x.Path == y.Path && x.Name == y.Name && x.Reverse == y.Reverse;
+                } else {
+                    return false;  // PROJ's steps are never kept
+                }
+            },
+            a.Steps[i]);
+        if (!same) return false;
+    }
+    return true;
+}
+
+// Whether planning `kept` again gives `planned` exactly: what is kept must
+// never choose otherwise than the search it stands for.
+bool ReplansAs(Session &s, const CandidateRecipe &kept, ReplanReads &reads,
+               const RegistryOperation &planned) {
+    RegistryOperation again;
+    return Replan(s, kept, reads, again) && again.Runs == planned.Runs &&
+           again.MissingGrid == planned.MissingGrid && again.Refusal == planned.Refusal &&
+           again.IsTranslation == planned.IsTranslation &&
+           SameBits(again.Shift.dX, planned.Shift.dX) &&
+           SameBits(again.Shift.dY, planned.Shift.dY) &&
+           SameBits(again.Shift.dZ, planned.Shift.dZ) && SamePlan(again.Plan, planned.Plan);
 }
 
 }  // namespace
@@ -194,6 +351,24 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
     PjPtr source = s.GeographicCrs(srcCrs, src);
     PjPtr target = s.GeographicCrs(tgtCrs, tgt);
 
+    // A choice takes the candidates the last search between the same CRSs
+    // kept, planned anew; a listing, which shows more of each, searches.
+    std::string key;
+    ReplanReads reads;
+    if (!request.Deprecated) {
+        key = CandidateKey(s, src, tgt);
+        if (const auto kept = LoadCandidates(s, key)) {
+            std::vector<RegistryOperation> ops(kept->size());
+            bool all = true;
+            for (std::size_t i = 0; i < ops.size() && all; ++i)
+                all = Replan(s, (*kept)[i], reads, ops[i]);
+            if (all) return ops;
+        }
+    }
+    // How each candidate is made again: by DirectedCode of its code.
+    std::map<std::string, CandidateRecipe> recipes;
+    bool keep = !request.Deprecated;
+
     // Every operation PROJ's factory proposes, chains through an
     // intermediate CRS included.
     ObjListPtr list = s.FactoryOperations(source.get(), target.get(), true);
@@ -236,8 +411,24 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
         if (code.empty() || !seen.insert(code + (reverse ? "~" : "")).second) continue;
         RegistryOperation op = s.Describe(pj.get(), code, &steps);
         op.Reverse = reverse;
-        s.Plan(pj.get(), op, request, &steps);
+        const bool fromSteps = s.Plan(pj.get(), op, request, &steps);
         op.Null = s.IsNullOperation(pj.get(), &steps);
+        if (keep) {
+            CandidateRecipe recipe;
+            if (PjPtr from{proj_get_source_crs(s.Ctx, pj.get())}) recipe.From = IdOf(from.get());
+            if (PjPtr to{proj_get_target_crs(s.Ctx, pj.get())}) recipe.To = IdOf(to.get());
+            keep = fromSteps && !recipe.From.empty() && !recipe.To.empty();
+            std::vector<const PJ *> parts;
+            for (const PjPtr &step : steps) parts.push_back(step.get());
+            if (type != PJ_TYPE_CONCATENATED_OPERATION) parts.assign(1, pj.get());
+            for (const PJ *part : parts) {
+                const std::optional<std::string> made = PartRecipe(part);
+                if (!made) keep = false;
+                if (!keep) break;
+                recipe.Parts.push_back(*made);
+            }
+            if (keep) recipes.emplace(DirectedCode(code, reverse), std::move(recipe));
+        }
         if (request.Deprecated && !reverse) op.Parameters = s.ParametersText(pj.get(), &steps);
         if (reverse) {
             // Listed under the operation it is the reverse of.
@@ -266,17 +457,7 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
                 op.MethodCode = r.MethodCode;
             }
         }
-        if (op.Runs == RunKind::Native || op.Runs == RunKind::Proj) {
-            for (const OperationStep &step : op.Plan.Steps) {
-                if (const auto *t = std::get_if<TranslationStep>(&step);
-                    t && op.Plan.Steps.size() == 1 && type == PJ_TYPE_TRANSFORMATION) {
-                    op.IsTranslation = true;
-                    // As registered, like the direction the listing shows.
-                    op.Shift = t->Shift;
-                    if (reverse) op.Shift = {-t->Shift.dX, -t->Shift.dY, -t->Shift.dZ};
-                }
-            }
-        }
+        NoteTranslation(op, type == PJ_TYPE_TRANSFORMATION);
         (code.find('+') == std::string::npos ? direct : chains).push_back(std::move(op));
     }
 
@@ -333,5 +514,35 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
     // One operation alone has nothing in the list to give way to, and the
     // records cost a reading of the database's schema.
     if (direct.size() > 1) MarkSuperseded(s.Supersessions(), direct);
+
+    // Kept for the next run when every candidate plans again, from its
+    // parts alone, exactly as it planned here.
+    if (keep) {
+        std::vector<CandidateRecipe> kept;
+        kept.reserve(direct.size());
+        for (const RegistryOperation &op : direct) {
+            const auto found = recipes.find(DirectedCode(op.Code, op.Reverse));
+            if (found == recipes.end()) return direct;
+            CandidateRecipe recipe = std::move(found->second);
+            recipe.Op = op;
+            recipe.Op.Plan = OperationPlan{};
+            recipe.Op.Runs = RunKind::Unusable;
+            recipe.Op.MissingGrid.clear();
+            recipe.Op.Refusal.clear();
+            recipe.Op.IsTranslation = false;
+            recipe.Op.Shift = {};
+            if (!ReplansAs(s, recipe, reads, op)) return direct;
+            // A plan without a grid depends on the registry alone.
+            if (op.Runs == RunKind::Native &&
+                std::all_of(op.Plan.Steps.begin(), op.Plan.Steps.end(), [](const auto &step) {
+                    return std::holds_alternative<TranslationStep>(step) ||
+                           std::holds_alternative<HelmertStep>(step) ||
+                           std::holds_alternative<OffsetStep>(step);
+                }))
+                recipe.Plan = op.Plan;
+            kept.push_back(std::move(recipe));
+        }
+        StoreCandidates(s, key, kept);
+    }
     return direct;
 }

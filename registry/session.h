@@ -139,9 +139,21 @@ public:
                                const std::vector<PjPtr> *steps = nullptr);
     // The plan of `op` (registry.cpp's rules: native steps where every
     // step has a native method, else PROJ runs it whole); sets `op.Runs`
-    // and `op.Refusal`. `ends` are the operation's own CRSs.
-    void Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request,
+    // and `op.Refusal`. True when the plan follows from the steps alone
+    // (PlanNatively settled it), so that the same steps, read again from
+    // the registry, plan it the same way without `pj`.
+    bool Plan(const PJ *pj, RegistryOperation &op, const OperationRequest &request,
               const std::vector<PjPtr> *steps = nullptr);
+    // The source and target CRS of `pj` as ends of a plan; false (with
+    // op.Runs and op.Refusal set) when either cannot be one.
+    bool PlanEnds(const PJ *pj, const std::string &label, CrsEnd &from, CrsEnd &to,
+                  RegistryOperation &op);
+    // The native plan of an operation made of `parts` (a chain's steps, or
+    // the operation alone) between `from` and `to`: true, with op.Plan,
+    // op.Runs and op.Refusal set, when every part runs natively or a grid
+    // a part needs is missing; false when only PROJ can tell.
+    bool PlanNatively(const std::vector<const PJ *> &parts, const CrsEnd &from, const CrsEnd &to,
+                      RegistryOperation &op);
 
     // The native steps of registry operations already planned forwards, by
     // "AUTH:CODE": the chains PROJ proposes use the same few operations

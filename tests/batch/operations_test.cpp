@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <proj.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -705,3 +706,84 @@ TEST(BatchOperations, LongitudesAfterAPrimeMeridianStayInRange) {
 }
 
 }  // namespace
+
+// What one search between two CRSs found is kept for the next run (beside
+// PROJ's downloads): a run that reads it chooses exactly as the run that
+// searched, point for point, warnings and summary included; a damaged file
+// is searched past and replaced; a folder others may write in is not used.
+TEST(BatchOperations, KeptCandidatesChooseAsTheSearchDoes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *points;
+        bool kept = true;
+    };
+    const std::vector<std::string> deg = {"--angles", "deg", "--show-op"};
+    // clang-format off
+    const Case cases[] = {
+        // Translations, Helmert, chains; a point no operation covers; a grid
+        // not installed (Spain) and installed (BETA2007, Germany).
+        {With({"--from", "EPSG:4230", "--to", "EPSG:4326"}, deg),
+         "40.4 -3.7 700\n35 33 0\n60 5 10\n41.4 2.2 5\n52.5 13.4 40\n40 -40 0\n"},
+        {With({"--from", "EPSG:4314", "--to", "EPSG:4258"}, deg), "52.5 13.4 40\n48.1 11.6 500\n"},
+        {With({"--from", "EPSG:4277", "--to", "EPSG:4326"}, deg), "51.5 -0.12 10\n57 -4 300\n"},
+        // A prime meridian; superseded operations.
+        {With({"--from", "EPSG:4807", "--to", "EPSG:4326"}, deg), "48.2 0.5 0\n"},
+        {With({"--from", "EPSG:4202", "--to", "EPSG:4283"}, deg), "-42.88 147.33 0\n-33.9 151.2 0\n"},
+        // Projected ends and geoid heights; a conversion PROJ makes itself
+        // (no code to read it again by) is searched for at every run.
+        {{"--from", "EPSG:23030", "--to", "EPSG:25830", "--show-op"}, "440000 4474000 700\n"},
+        {With({"--from", "EPSG:4230", "--to", "EPSG:9707"}, deg), "40.4 -3.7 700\n"},
+        {With({"--from", "EPSG:4979", "--to", "EPSG:9707"}, deg), "40.4 -3.7 700\n", false},
+    };
+    // clang-format on
+    const std::string folder = TempPath("kept-candidates");
+    std::system(("rm -rf '" + folder + "'").c_str());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::vector<std::string> env = {"LC_ALL=C", "PROJ_USER_WRITABLE_DIRECTORY=" + folder};
+    const std::string kept = folder + "/kestrano";
+    auto keptFiles = [&] {
+        std::vector<std::string> files;
+        if (DIR *dir = ::opendir(kept.c_str())) {
+            while (const dirent *entry = ::readdir(dir))
+                if (entry->d_name[0] != '.') files.push_back(kept + "/" + entry->d_name);
+            ::closedir(dir);
+        }
+        return files;
+    };
+    for (const Case &c : cases) {
+        std::system(("rm -rf '" + kept + "'").c_str());
+        const Outcome searched = RunBatch(c.args, c.points, env);
+        ASSERT_EQ(keptFiles().size(), c.kept ? 1u : 0u) << c.args[1];
+        if (!c.kept) continue;
+        const Outcome read = RunBatch(c.args, c.points, env);
+        EXPECT_EQ(read.out, searched.out) << c.args[1] << " " << c.args[3];
+        EXPECT_EQ(read.err, searched.err) << c.args[1] << " " << c.args[3];
+        EXPECT_EQ(read.status, searched.status);
+        // Cut short, or filled with something else: searched again, the
+        // same output, and the file written anew.
+        for (const char *damage : {"truncate -s 100", "truncate -s 0"}) {
+            const std::string file = keptFiles().at(0);
+            std::system((std::string(damage) + " '" + file + "'").c_str());
+            const Outcome again = RunBatch(c.args, c.points, env);
+            EXPECT_EQ(again.out, searched.out) << damage << " " << c.args[1];
+            EXPECT_EQ(again.err, searched.err) << damage << " " << c.args[1];
+            struct stat st {};
+            EXPECT_TRUE(::stat(file.c_str(), &st) == 0 && st.st_size > 100) << damage;
+        }
+    }
+
+    // A kept name edited in place shows where the file is trusted, and that
+    // it is not where others may write.
+    std::system(("rm -rf '" + kept + "'").c_str());
+    const std::vector<std::string> args = With({"--from", "EPSG:4230", "--to", "EPSG:4326"}, deg);
+    const Outcome searched = RunBatch(args, "40.4 -3.7 700\n", env);
+    ASSERT_NE(searched.err.find("ED50 to WGS 84 (28)"), std::string::npos) << searched.err;
+    const std::string file = keptFiles().at(0);
+    std::system(("sed -i 's/ED50 to WGS 84 (28)/ED50 to WGS 84 (XX)/' '" + file + "'").c_str());
+    EXPECT_NE(RunBatch(args, "40.4 -3.7 700\n", env).err.find("(XX)"), std::string::npos);
+    ::chmod(kept.c_str(), 0777);
+    const Outcome shared = RunBatch(args, "40.4 -3.7 700\n", env);
+    EXPECT_EQ(shared.err, searched.err);
+    EXPECT_EQ(shared.out, searched.out);
+    std::system(("rm -rf '" + folder + "'").c_str());
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Internal to the registry: the operations between two CRSs as the last
+// search found them, kept between runs.
+//
+// PROJ's search for every operation between two CRSs, chains through other
+// CRSs included, sets up every candidate it considers: some 70 ms for ED50
+// to WGS 84, most of a one-point run. What a choice needs of the result is
+// small and changes only with the registry: each candidate's names,
+// accuracy and area, whether it is a null operation, what supersedes it,
+// and which registry operations it is made of. That is kept in one small
+// file per pair of CRSs in PROJ's user-writable folder (where PROJ keeps
+// what it downloads), under a key naming PROJ's release, the database
+// file and the versions the database records; a file that does not match
+// the key, or cannot be read whole, is not used; the key also names the
+// build of the registry module, whose rules made the plans. Nothing that
+// depends on this machine's grids is kept: a candidate with a grid is
+// planned anew at each run from its registry operations.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "registry.h"
+
+class Session;
+
+// One candidate as kept: its description, and how to make it again.
+struct CandidateRecipe {
+    // Code, names, CRSs, accuracy, area, deprecation, Reverse, Null and
+    // SupersededBy as the search gave them; nothing of the plan.
+    RegistryOperation Op;
+    // The operation's own source and target CRS ("EPSG:4230"): the ends of
+    // its plan.
+    std::string From, To;
+    // Its parts in order: a registry operation's identifier
+    // ("EPSG:1133", "INVERSE(EPSG):1149"), or "" for a conversion that
+    // only changes how a point is written (it adds no step).
+    std::vector<std::string> Parts;
+    // Its plan, when that depends on the registry alone: native steps
+    // without a grid (translations, Helmert, offsets). Without it, the
+    // parts are read and planned anew at each run.
+    std::optional<OperationPlan> Plan;
+};
+
+// The key of the candidates from `src` to `tgt` (the registry's own
+// identifiers) with this PROJ, this database and this build; "" when the
+// build cannot be told (then nothing is kept or read).
+std::string CandidateKey(Session &s, const std::string &src, const std::string &tgt);
+
+// The candidates kept under `key`; nothing when there are none, or the
+// file or its folder is not this user's own (or others may write in the
+// folder), or the file is not a regular file, is too large, or does not
+// read whole.
+std::optional<std::vector<CandidateRecipe>> LoadCandidates(Session &s, const std::string &key);
+
+// Keeps `candidates` under `key`, replacing what was kept (a new file
+// renamed over the old one, so a run reading at the same time reads one or
+// the other whole). A folder or file that cannot be written is left alone:
+// the next run searches again.
+void StoreCandidates(Session &s, const std::string &key,
+                     const std::vector<CandidateRecipe> &candidates);

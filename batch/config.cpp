@@ -630,15 +630,15 @@ std::string UsageText() {
         "Molodensky-Badekas transformation; by a grid file; or by any transformation\n"
         "of the EPSG registry, chosen by code or for each point.\n"
         "\n"
-        "Each input line holds geographic coordinates: latitude and longitude\n"
-        "(arc-seconds, or as --angles says) and height (meters), separated by blanks\n"
-        "or tabs; the rest of the line is copied behind the results as it is.\n"
-        "Projected coordinates (UTM, national grids) go through cs2cs before and\n"
-        "after (see the manual page). --csv reads CSV files, --columns chooses the\n"
-        "fields. Blank lines and lines starting with '#' are written back. Every\n"
-        "input line gives exactly one output line; a failed point gives '# ' and the\n"
-        "error (with --csv: its row, the coordinate fields empty), which is also\n"
-        "reported on standard error.\n";
+        "Each input line holds latitude and longitude (arc-seconds, or as --angles\n"
+        "says) and height (meters), separated by blanks or tabs; with --from/--to a\n"
+        "projected CRS's eastings and northings (UTM, national grids) instead of\n"
+        "latitude and longitude. The rest of the line is copied behind the results\n"
+        "as it is. --csv reads CSV files, --columns chooses the fields. Blank lines\n"
+        "and lines starting with '#' are written back. Every input line gives\n"
+        "exactly one output line; a failed point gives '# ' and the error (with\n"
+        "--csv: its row, the coordinate fields empty), which is also reported on\n"
+        "standard error.\n";
     const std::pair<Group, std::string_view> titles[] = {
         {Group::Shift, "The shift:"},
         {Group::Ellipsoids, "Ellipsoids (A defaults to 6378388 / 297, B to 6378137 / 298):"},

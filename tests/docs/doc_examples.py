@@ -1,17 +1,30 @@
 #!/usr/bin/env python3
 """Runs the commands shown in the documentation and compares what they print.
 
-A shown command is a line starting with "$ " inside a fenced block of a
-Markdown file; a line ending in "\\" or "|" continues it. What follows, up to
-the next "$ " line or the end of the block, is its output, as it came.
-Commands run with bash from the top of the repository, with the built
-programs first on PATH and the C locale (a command that wants another sets
-its own), so the documentation shows what a user at that place would see.
+What is run: a shown command is a line starting with "$ " inside a fenced
+block (```) of a Markdown file; a line ending in "\\" or "|" continues it.
+What follows, up to the next "$ " line or the end of the block, is its
+output, as it came. Commands run with bash from the top of the repository,
+with the built programs first on PATH and the C locale (a command that
+wants another sets its own), so the documentation shows what a user at that
+place would see.
+
+What is not run: every other line of a fenced block, and inline code. The
+documentation writes without the "$ " prompt the commands a test must not
+run: those that take minutes (./scripts/test.sh, the benchmarks, a run
+over every operation of the registry), that change the machine (installing
+packages, the package itself) or that start the window; and file contents,
+synopses and other text that is not a command.
+
+A FILE may be a glob pattern relative to the top of the repository
+('docs/*.md'), so that a new page is covered as soon as it is written; a
+pattern that matches nothing is an error.
 
   doc_examples.py BUILD_DIR FILE...           check: print each difference, exit 1
   doc_examples.py --update BUILD_DIR FILE...  write the outputs into the files
 """
 import difflib
+import glob
 import os
 import subprocess
 import sys
@@ -68,7 +81,14 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    build, files = os.path.abspath(argv[0]), argv[1:]
+    build = os.path.abspath(argv[0])
+    files = []
+    for pattern in argv[1:]:
+        matches = sorted(os.path.relpath(m, ROOT) for m in glob.glob(os.path.join(ROOT, pattern)))
+        if not matches:
+            print(f"{pattern}: no such file", file=sys.stderr)
+            return 2
+        files += [m for m in matches if m not in files]
     failures = 0
     count = 0
     for name in files:

@@ -109,7 +109,7 @@ if [ "$gui" = ON ]; then
 fi
 
 if command -v lintian >/dev/null; then
-    # Errors fail the test; the warnings left are listed in the README.
+    # Errors fail the test; what lintian still notes, and why, is in docs/install.md.
     lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian"
     [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors"
 else

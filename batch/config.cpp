@@ -15,7 +15,7 @@ static_assert(kMaxLineBytes == 4194304, "the usage text below names the line lim
 
 const char *const kUsageHint =
     "Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE | --grid FILE |\n"
-    "                       --from CRS --to CRS) [OPTION...] [FILE...]\n"
+    "                       --geoid FILE | --from CRS --to CRS) [OPTION...] [FILE...]\n"
     "Try 'kestrano-batch --help' for more information.\n";
 
 namespace {

@@ -72,7 +72,7 @@ TCartesian HelmertTransform(const THelmert &h, const TCartesian &p);
 // there and back misses the start by about |r| |T| + |dS 1e-6| |T| +
 // |r|^2 |X - X_P| (the rotations r in radians), 9 mm for the DHDN to WGS 84
 // parameters (EPSG:1777) and 1.3 cm for La Canoa to REGVEN (EPSG:1771) in
-// their areas; see the README for the comparison with PROJ's inverse.
+// their areas; see docs/registry.md for the comparison with PROJ's inverse.
 THelmert ReverseHelmert(const THelmert &h);
 
 // The reverse direction between two datums: the ellipsoids exchanged and

@@ -48,7 +48,7 @@ TGeodeticPoint TransformPointAbridged(const TEllipsoid &A, const TEllipsoid &B,
 // keeps the input's turn: it is the one within half a turn (648000") of the
 // input longitude, so 359 degrees in gives about 359 degrees out.
 // Accurate to a few units in the last place of the Cartesian coordinates
-// for heights from -10 km to 10,000 km (see the README, "Methods").
+// for heights from -10 km to 10,000 km (see docs/design.md, "Methods").
 TGeodeticPoint TransformPointGeocentric(const TEllipsoid &A, const TEllipsoid &B,
                                         const TGeocentricShift &shift, const TGeodeticPoint &point);
 

@@ -102,7 +102,7 @@ TEST(BatchRealData, RefusedOperationsAndEllipsoids) {
     };
     const std::string usageHint =
         "Usage: kestrano-batch (--dx TEXT --dy TEXT --dz TEXT | --op CODE | --grid FILE |\n"
-        "                       --from CRS --to CRS) [OPTION...] [FILE...]\n"
+        "                       --geoid FILE | --from CRS --to CRS) [OPTION...] [FILE...]\n"
         "Try 'kestrano-batch --help' for more information.\n";
     // The environment holds no HOME: PROJ's folder for the user's grids is /tmp/proj.
     const std::string notInstalled =

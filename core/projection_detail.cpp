@@ -7,6 +7,9 @@
 namespace projection_detail {
 
 double Normalised(double angle) {
+    // Most angles are in range already, and remainder() returns those as
+    // they are (also -pi and pi: the quotient's tie rounds to 0).
+    if (std::fabs(angle) < kPi) return angle;
     double r = std::remainder(angle, 2 * kPi);
     if (r <= -kPi) r += 2 * kPi;
     return r;

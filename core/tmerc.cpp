@@ -9,14 +9,21 @@
 //   forward xi + i eta = zeta' + sum alpha_j sin(2 j zeta')  eq. 11
 //   reverse zeta' = zeta - sum beta_j sin(2 j zeta) ........ eq. 15
 //   alpha_j and beta_j to n^6 .............................. eqs. 35-36
-//   tau of tau' by Newton's method ......................... eqs. 19-21
+// The conformal latitude chi and the geodetic latitude phi, each of the
+// other, by the trigonometric series to sixth order in n of K. Engsager and
+// K. Poder, "A highly accurate world wide algorithm for the transverse
+// Mercator mapping (almost)", Proc. XXIII Int. Cartographic Conf. (2007),
+// after W. Koenig and K. H. Weise, "Mathematische Grundlagen der hoeheren
+// Geodaesie und Kartographie" (1951), pp. 186-191, eqs. (51)-(52) and
+// (61)-(62): chi = phi + sum c_j sin(2 j phi), and back. Truncated after
+// n^6 they are off by about n^7, 1e-19 radians: the same to a fraction of
+// a nanometre as Karney's exact expression for tau' (eqs. 7-9) and his
+// Newton iteration for its inverse (eqs. 19-21), at a fraction of the cost.
 // IOGP Geomatics Guidance Note 7-2, "Transverse Mercator", gives the same
 // series to n^4 (its "h" coefficients); the two further orders bring the
 // truncation error within 35 degrees of the central meridian down to 5 nm
 // (Karney, section 4). PROJ's "+proj=tmerc +algo=poder_engsager" sums the
-// same series to the same order, reaching the conformal latitude by a
-// series in n where this file takes the exact expression; the two agree to
-// fractions of a nanometre.
+// same series to the same order.
 //
 // The south-orientated form (9808, the guidance note's "Transverse Mercator
 // (South Orientated)") negates the projected coordinates before the false
@@ -72,7 +79,11 @@ struct Complex {
 
 Complex SineSeries(const double (&c)[kOrder], double xi, double eta) {
     const double sin2xi = std::sin(2 * xi), cos2xi = std::cos(2 * xi);
-    const double sinh2eta = std::sinh(2 * eta), cosh2eta = std::cosh(2 * eta);
+    // sinh and cosh of 2 eta from one exponential, written with expm1 so
+    // that sinh keeps its relative accuracy near the central meridian.
+    const double em = std::expm1(2 * eta);
+    const double sinh2eta = em * (em + 2) / (2 * (em + 1));
+    const double cosh2eta = sinh2eta + 1 / (em + 1);
     const Complex twoCos2zeta{2 * cos2xi * cosh2eta, -2 * sin2xi * sinh2eta};
     Complex b1{0, 0}, b2{0, 0};
     for (int j = kOrder - 1; j >= 0; --j) {
@@ -85,12 +96,25 @@ Complex SineSeries(const double (&c)[kOrder], double xi, double eta) {
     return {sin2zeta.re * b1.re - sin2zeta.im * b1.im, sin2zeta.re * b1.im + sin2zeta.im * b1.re};
 }
 
+// angle + sum c_j sin(2 j angle), j = 1..6, given sin and cos of 2 angle;
+// Clenshaw: b_j = c_j + 2 cos(2 angle) b_(j+1) - b_(j+2), the sum
+// sin(2 angle) b_1.
+double LatitudeSeries(const double (&c)[kOrder], double angle, double sin2, double cos2) {
+    const double twoCos2 = 2 * cos2;
+    double b1 = 0, b2 = 0;
+    for (int j = kOrder - 1; j >= 0; --j) {
+        const double b = c[j] + twoCos2 * b1 - b2;
+        b2 = b1;
+        b1 = b;
+    }
+    return angle + sin2 * b1;
+}
+
 class TransverseMercator final : public Projection {
 public:
     TransverseMercator(const ProjectionParameters &p, bool southOrientated)
         : south_(southOrientated) {
         const Shape shape = EllipsoidShape(p.Ellipsoid);
-        e_ = shape.e;
         const double n = shape.n;
         const double lat0 = Parameter(p, epsg::kLatitudeOfNaturalOrigin);
         lon0_ = Parameter(p, epsg::kLongitudeOfNaturalOrigin);
@@ -123,11 +147,30 @@ public:
         beta_[3] = 4397 * n4 / 161280 - 11 * n5 / 504 - 830251 * n6 / 7257600;
         beta_[4] = 4583 * n5 / 161280 - 108847 * n6 / 3991680;
         beta_[5] = 20648693 * n6 / 638668800;
+        // Geodetic to conformal latitude (Koenig and Weise eq. 51), and back
+        // (eq. 61), by Horner's rule in n.
+        toConformal_[0] = n * (-2 + n * (2.0 / 3 + n * (4.0 / 3 + n * (-82.0 / 45 +
+                              n * (32.0 / 45 + n * (4642.0 / 4725))))));
+        toConformal_[1] = n2 * (5.0 / 3 + n * (-16.0 / 15 + n * (-13.0 / 9 + n * (904.0 / 315 +
+                               n * (-1522.0 / 945)))));
+        toConformal_[2] = n3 * (-26.0 / 15 + n * (34.0 / 21 + n * (8.0 / 5 + n * (-12686.0 / 2835))));
+        toConformal_[3] = n4 * (1237.0 / 630 + n * (-12.0 / 5 + n * (-24832.0 / 14175)));
+        toConformal_[4] = n5 * (-734.0 / 315 + n * (109598.0 / 31185));
+        toConformal_[5] = n6 * (444337.0 / 155925);
+        toGeodetic_[0] = n * (2 + n * (-2.0 / 3 + n * (-2 + n * (116.0 / 45 + n * (26.0 / 45 +
+                             n * (-2854.0 / 675))))));
+        toGeodetic_[1] = n2 * (7.0 / 3 + n * (-8.0 / 5 + n * (-227.0 / 45 + n * (2704.0 / 315 +
+                              n * (2323.0 / 945)))));
+        toGeodetic_[2] = n3 * (56.0 / 15 + n * (-136.0 / 35 + n * (-1262.0 / 105 +
+                              n * (73814.0 / 2835))));
+        toGeodetic_[3] = n4 * (4279.0 / 630 + n * (-332.0 / 35 + n * (-399572.0 / 14175)));
+        toGeodetic_[4] = n5 * (4174.0 / 315 + n * (-144838.0 / 6237));
+        toGeodetic_[5] = n6 * (601676.0 / 22275);
 
         // The natural origin's distance from the equator along the central
         // meridian, k0 A xi0 (at lambda = 0, eta = 0 and xi is the
         // rectifying latitude).
-        const double xi0Prime = std::atan(conformal::TauPrime(std::tan(lat0), e_));
+        const double xi0Prime = Conformal(lat0);
         const double xi0 = xi0Prime + SineSeries(alpha_, xi0Prime, 0).re;
         y0_ = k0A_ * xi0;
     }
@@ -141,11 +184,16 @@ public:
             throw ProjectionDomainError(Degrees(std::fabs(lambda)) + " degrees" + Beyond());
 
         // Conformal latitude, then the Gauss-Schreiber projection of the
-        // conformal sphere (eqs. 7-10).
-        const double tauPrime = conformal::TauPrime(std::tan(point.Lat), e_);
-        const double cosLambda = std::cos(lambda);
-        const double xiPrime = std::atan2(tauPrime, cosLambda);
-        const double etaPrime = std::asinh(std::sin(lambda) / std::hypot(tauPrime, cosLambda));
+        // conformal sphere (eq. 10, multiplied through by cos chi).
+        const double chi = Conformal(point.Lat);
+        const double sinChi = std::sin(chi), cosChi = std::cos(chi);
+        const double cosChiCosLambda = cosChi * std::cos(lambda);
+        const double xiPrime = std::atan2(sinChi, cosChiCosLambda);
+        // Both at most 1 and never both near 0 (sin chi is 1 at the pole):
+        // the plain square root is safe, and much cheaper than hypot.
+        const double etaPrime =
+            std::asinh(std::sin(lambda) * cosChi /
+                       std::sqrt(sinChi * sinChi + cosChiCosLambda * cosChiCosLambda));
 
         // Krüger's series (eq. 11).
         const Complex sum = SineSeries(alpha_, xiPrime, etaPrime);
@@ -172,7 +220,10 @@ public:
         const double sinhEtaPrime = std::sinh(etaPrime), cosXiPrime = std::cos(xiPrime);
         // r = cos(chi) cosh(eta'), chi the conformal latitude: near a pole,
         // the distance from it on the conformal sphere.
-        const double r = std::hypot(sinhEtaPrime, cosXiPrime);
+        // |eta'| stays below 1.1 in the domain, so the squares neither
+        // overflow nor, with cos xi' at least 6e-17, underflow.
+        const double r =
+            std::sqrt(sinhEtaPrime * sinhEtaPrime + cosXiPrime * cosXiPrime);
         double lambda = std::atan2(sinhEtaPrime, cosXiPrime);
         // A grid point beyond a pole comes back with |lambda| > pi/2, so
         // this one test also refuses those.
@@ -184,12 +235,23 @@ public:
             if (!(r <= kMargin)) throw OutsideGrid(grid);
             lambda = std::copysign(kLimit, lambda);
         }
-        const double tauPrime = std::sin(xiPrime) / r;
-        const double lat = std::atan(conformal::Tau(tauPrime, e_));
+        // The conformal latitude chi = atan(sin xi' / r); sin and cos of
+        // 2 chi follow from r and sinh eta' without more trigonometry
+        // (cos^2 chi = r^2 / cosh^2 eta').
+        const double sinXiPrime = std::sin(xiPrime);
+        const double chi = std::atan2(sinXiPrime, r);
+        const double twoRSech2 = 2 * r / (sinhEtaPrime * sinhEtaPrime + 1);
+        const double lat =
+            LatitudeSeries(toGeodetic_, chi, sinXiPrime * twoRSech2, twoRSech2 * r - 1);
         return {lat, Normalised(lon0_ + lambda)};
     }
 
 private:
+    // The conformal latitude of the geodetic latitude `lat` (radians).
+    double Conformal(double lat) const {
+        return LatitudeSeries(toConformal_, lat, std::sin(2 * lat), std::cos(2 * lat));
+    }
+
     std::string Beyond() const {
         return " from the central meridian " + Meridian(lon0_) +
                " of this transverse Mercator; its formulas hold within " +
@@ -203,12 +265,13 @@ private:
     }
 
     bool south_;
-    double e_ = 0;
     double lon0_ = 0, fe_ = 0, fn_ = 0;
     double k0A_ = 0;  // k0 times the rectifying radius
     double y0_ = 0;   // northing of the natural origin from the equator, unshifted
     double alpha_[kOrder] = {};
     double beta_[kOrder] = {};
+    double toConformal_[kOrder] = {};  // chi = phi + sum toConformal_j sin(2 j phi)
+    double toGeodetic_[kOrder] = {};   // phi = chi + sum toGeodetic_j sin(2 j chi)
 };
 
 }  // namespace

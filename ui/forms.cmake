@@ -10,7 +10,7 @@ set_target_properties(kestrano_forms PROPERTIES AUTOMOC ON AUTOUIC ON)
 # Users of the form headers need the generated ui_*.h next to them.
 target_include_directories(kestrano_forms PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/kestrano_forms_autogen/include)
-target_link_libraries(kestrano_forms PUBLIC kestrano_platform_qt kestrano_calculate)
+target_link_libraries(kestrano_forms PUBLIC kestrano_qt kestrano_calculate)
 
 # The artwork, compiled in; the target form keeps it through static linking.
 set(KESTRANO_ARTWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../resources)

@@ -2,7 +2,7 @@
 """Writes unicode_classes.cpp next to this script: the code-point ranges of
 the Unicode character classes the decimal separator rules need, taken from
 Python's unicodedata (the Unicode version it carries is written into the
-file). The platform layer has no ICU, so the classes live in these tables.
+file). The text layer has no ICU, so the classes live in these tables.
 
   kDecimalDigits   general category Nd: the decimal digits of every script
   kCombiningMarks  Mn, Mc, Me: marks that join the character before them
@@ -13,7 +13,7 @@ file). The platform layer has no ICU, so the classes live in these tables.
                    join the syllable before them, and the Hangul fillers
 
 Run it again with a newer Python to follow a newer Unicode version:
-python3 platform/make_unicode_classes.py
+python3 text/make_unicode_classes.py
 """
 import os
 import unicodedata

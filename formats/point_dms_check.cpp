@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "blankfields.h"
+
 namespace {
 
 bool IsHemisphere(std::string_view text) {
@@ -50,25 +52,12 @@ std::string AsWritten(const std::vector<std::string_view> &numbers, std::string_
     return text;
 }
 
-// Blank-separated parts of a field.
-std::vector<std::string_view> Parts(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t i = 0;
-    while (true) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        if (i == text.size()) break;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        parts.push_back(text.substr(start, i - start));
-    }
-    return parts;
-}
-
 // A field holding a whole angle written with blanks: two to four parts, bare
 // numbers and one hemisphere letter first or last. Empty when it is not one.
 std::string AngleInOneField(std::string_view value, std::size_t index,
                             const DecimalSeparator &sep) {
-    std::vector<std::string_view> parts = Parts(value);
+    // Blanks inside a field: only a CSV field can hold them.
+    std::vector<std::string_view> parts = SplitBlankFields(value);
     if (parts.size() < 2 || parts.size() > 4) return {};
     const bool letterFirst = IsHemisphere(parts.front());
     const std::string_view letter = letterFirst ? parts.front() : parts.back();

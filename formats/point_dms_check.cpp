@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "angletext.h"
 #include "blankfields.h"
 
 namespace {
@@ -26,18 +27,6 @@ bool IsDmsRun(const std::vector<std::string_view> &numbers) {
         if (i > 0 && (digits > 2 || (digits == 2 && n[0] >= '6'))) return false;
     }
     return true;
-}
-
-// The angle in one field, written as the DMS reader reads it: the numbers
-// (degrees [minutes [seconds]]) with their markers, then the letter.
-std::string OneField(const std::vector<std::string_view> &numbers, std::string_view letter) {
-    static constexpr std::string_view kMarkers[] = {"d", "'", "\""};
-    std::string form;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        form += numbers[i];
-        form += kMarkers[i];
-    }
-    return form + std::string(letter);
 }
 
 // "40 24 34.7 N" (or "N 40 24 34.7" when the letter came first).
@@ -71,7 +60,7 @@ std::string AngleInOneField(std::string_view value, std::size_t index,
     if (!IsDmsRun(parts)) return {};
     return "field " + std::to_string(index + 1) + " holds the angle " +
            AsWritten(parts, letter, letterFirst) + " written with blanks; write it without (" +
-           OneField(parts, letter) + ")";
+           DmsTextOf(parts, letter) + ")";
 }
 
 }  // namespace
@@ -194,7 +183,7 @@ std::string FindAnglesInParts(const PointLayout &layout, const DmsCheckFields &f
         }
         return lone + ": the angle " + AsWritten(numbers, value, letterFirst) +
                " is written with blanks, which splits it into fields; write it as one field (" +
-               OneField(numbers, value) + ")";
+               DmsTextOf(numbers, value) + ")";
     }
     return {};
 }

@@ -10,7 +10,7 @@
 #include "access.h"
 #include "config.h"
 #include "registry.h"
-#include "setup.h"
+#include "runsetup.h"
 
 // --area and --op-exclude, the codes in the registry's own spelling.
 struct OperationFilter {

@@ -65,6 +65,13 @@ struct Inputs {
     // flight (at the header, the first record), so workers only read it.
     PointLayout &Layout;
     std::string Prefix;  // the input's name and ": " in messages, when several are given
+
+    // Shifts and writes everything read so far: the blocks in flight, then
+    // the output.
+    void Settle() {
+        if (Workers) Workers->Drain();
+        Out.Flush();
+    }
 };
 
 // Takes the records of one input, as its lines come, to their jobs: the
@@ -232,44 +239,28 @@ bool Refuse(const std::string &name, const std::string &why, Inputs &in) {
     return false;
 }
 
-// Runs every record of one input. Returns false when the input could not be
-// read or was refused (its encoding). @exception OutputFailed when standard
-// output cannot be written; Exception for a header without the columns asked
-// for.
+// Runs every record of one input, on this thread or through the workers
+// alike. Returns false when the input could not be read or was refused (its
+// encoding). @exception OutputFailed when standard output cannot be written;
+// Exception for a header without the columns asked for.
 bool ProcessInput(int fd, const std::string &name, Inputs &in) {
     RecordFeed feed(in);
-    if (!in.Workers) {
-        LineReader reader(fd, [&in] { in.Out.Flush(); });
-        while (std::optional<std::string_view> line = reader.Next()) {
-            feed.Line(*line, reader.Overlong());
-            if (!feed.Refusal().empty()) return Refuse(name, feed.Refusal(), in);
-        }
-        feed.End();
-        if (reader.Error() != 0) {
-            Complain(Name(name) + ": " + std::strerror(reader.Error()));
-            return false;
-        }
-        return true;
-    }
-
-    BlockPipeline &workers = *in.Workers;
     // Before the reader waits for more input, everything read so far is
     // shifted and written, so a program that feeds one line at a time and
-    // waits gets each answer at once.
+    // waits gets each answer at once. On this thread alone that is only the
+    // output to write, before every read; the workers are drained only when
+    // the reader would wait, as draining them before every read would leave
+    // them idle while the next block is filled.
     LineReader reader(fd, [&] {
-        if (!InputReady(fd)) {
-            workers.Drain();
-            in.Out.Flush();
-        }
+        if (!in.Workers || !InputReady(fd)) in.Settle();
     });
     while (std::optional<std::string_view> line = reader.Next()) {
         feed.Line(*line, reader.Overlong());
         if (!feed.Refusal().empty()) return Refuse(name, feed.Refusal(), in);
     }
     feed.End();
-    // Written before anything is said about the next input, as on one thread.
-    workers.Drain();
-    in.Out.Flush();
+    // Written before anything is said about this input or the next.
+    in.Settle();
     if (reader.Error() != 0) {
         Complain(Name(name) + ": " + std::strerror(reader.Error()));
         return false;

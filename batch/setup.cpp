@@ -1,6 +1,7 @@
 #include "setup.h"
 
 #include <cmath>
+#include <memory>
 
 #include "access.h"
 #include "choose.h"
@@ -199,16 +200,6 @@ bool Fail(int &status, std::string_view what) {
 }
 
 }  // namespace
-
-bool MolodenskyAtPoles(const OperationPlan &plan, ShiftMethod method) {
-    if (method == ShiftMethod::Geocentric) return false;
-    for (const OperationStep &step : plan.Steps) {
-        if (const auto *t = std::get_if<TranslationStep>(&step)) {
-            if (t->Shift.dX != 0.0 || t->Shift.dY != 0.0) return true;
-        }
-    }
-    return false;
-}
 
 bool SetUpRun(const RunConfig &config, RunSetup &setup, int &status) {
     status = kStatusUsage;

@@ -33,7 +33,7 @@
 // nodes without data.
 //
 // What is refused, each with a message naming the file and the fault
-// (EGridFile, of formats/ntv2.h); "subfile N: " starts a GeoTIFF subfile's:
+// (EGridFile, of formats/gridfileerror.h); "subfile N: " starts a GeoTIFF subfile's:
 // - a file that is not a regular file, cannot be read, or is too short for
 //   its header or its values (truncated; the sizes named);
 // - fewer than 2 rows or columns, more than 2^31 - 1 nodes;

@@ -9,8 +9,8 @@
 #include <map>
 #include <new>
 
+#include "gridfileerror.h"
 #include "msgtext.h"
-#include "ntv2.h"
 #include "numtext.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gridfileerror.h"
 #include "gridshift.h"
 
 struct stat;

@@ -16,7 +16,7 @@
 // arc-seconds, positive west), in the same order.
 //
 // What is refused, each with a message naming the file and the fault
-// (EGridFile):
+// (EGridFile, gridfileerror.h):
 // - a file shorter than its headers or its node records (truncated);
 // - NUM_OREC other than 11 (in both byte orders), NTv1's count other than
 //   12; GS_TYPE (NTv1: TYPE) other than SECONDS; NUM_FILE below 1; a
@@ -54,17 +54,8 @@
 #include <string_view>
 #include <vector>
 
-#include "exceptions.h"
+#include "gridfileerror.h"
 #include "gridshift.h"
-
-// A grid file that cannot be read; the message names the file (escaped and
-// cut by MessageQuote) and the fault, for the user as it is:
-//   grid file 'a.gsb': sub-grid 'DHDN90': the node records need 83328 bytes, only 100 remain
-//   (truncated file)
-class EGridFile : public Exception {
-public:
-    using Exception::Exception;
-};
 
 // The contents of a file, already in memory; `fileName` names it in
 // messages, and its last path component becomes TShiftGrid::Name.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "angletext.h"
+#include "blankfields.h"
+
 namespace {
 
 bool IsHemisphere(std::string_view text) {
@@ -26,18 +29,6 @@ bool IsDmsRun(const std::vector<std::string_view> &numbers) {
     return true;
 }
 
-// The angle in one field, written as the DMS reader reads it: the numbers
-// (degrees [minutes [seconds]]) with their markers, then the letter.
-std::string OneField(const std::vector<std::string_view> &numbers, std::string_view letter) {
-    static constexpr std::string_view kMarkers[] = {"d", "'", "\""};
-    std::string form;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        form += numbers[i];
-        form += kMarkers[i];
-    }
-    return form + std::string(letter);
-}
-
 // "40 24 34.7 N" (or "N 40 24 34.7" when the letter came first).
 std::string AsWritten(const std::vector<std::string_view> &numbers, std::string_view letter,
                       bool letterFirst) {
@@ -50,25 +41,12 @@ std::string AsWritten(const std::vector<std::string_view> &numbers, std::string_
     return text;
 }
 
-// Blank-separated parts of a field.
-std::vector<std::string_view> Parts(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t i = 0;
-    while (true) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        if (i == text.size()) break;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        parts.push_back(text.substr(start, i - start));
-    }
-    return parts;
-}
-
 // A field holding a whole angle written with blanks: two to four parts, bare
 // numbers and one hemisphere letter first or last. Empty when it is not one.
 std::string AngleInOneField(std::string_view value, std::size_t index,
                             const DecimalSeparator &sep) {
-    std::vector<std::string_view> parts = Parts(value);
+    // Blanks inside a field: only a CSV field can hold them.
+    std::vector<std::string_view> parts = SplitBlankFields(value);
     if (parts.size() < 2 || parts.size() > 4) return {};
     const bool letterFirst = IsHemisphere(parts.front());
     const std::string_view letter = letterFirst ? parts.front() : parts.back();
@@ -82,7 +60,7 @@ std::string AngleInOneField(std::string_view value, std::size_t index,
     if (!IsDmsRun(parts)) return {};
     return "field " + std::to_string(index + 1) + " holds the angle " +
            AsWritten(parts, letter, letterFirst) + " written with blanks; write it without (" +
-           OneField(parts, letter) + ")";
+           DmsTextOf(parts, letter) + ")";
 }
 
 }  // namespace
@@ -205,7 +183,7 @@ std::string FindAnglesInParts(const PointLayout &layout, const DmsCheckFields &f
         }
         return lone + ": the angle " + AsWritten(numbers, value, letterFirst) +
                " is written with blanks, which splits it into fields; write it as one field (" +
-               OneField(numbers, value) + ")";
+               DmsTextOf(numbers, value) + ")";
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "blankfields.h"
 #include "msgtext.h"
 
 namespace {
@@ -10,8 +11,6 @@ constexpr const char *kNames[] = {"latitude", "longitude", "height"};
 
 // No record within the line limit holds more fields than this.
 constexpr std::size_t kMaxColumn = kCsvMaxRecordBytes + 1;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -36,13 +35,11 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 // Where the blank-separated field `index` of `text` ends; npos when the text
 // has no such field.
 std::size_t FieldEnd(std::string_view text, std::size_t index) {
-    std::size_t i = 0;
-    for (std::size_t n = 0;; ++n) {
-        while (i < text.size() && IsBlank(text[i])) ++i;
-        if (i == text.size()) return std::string_view::npos;
-        while (i < text.size() && !IsBlank(text[i])) ++i;
-        if (n == index) return i;
-    }
+    BlankFieldScanner scanner(text);
+    BlankField field;
+    for (std::size_t n = 0; scanner.Next(field); ++n)
+        if (n == index) return field.End();
+    return std::string_view::npos;
 }
 
 // "columns 2 ('Lat') and 5 ('LAT')", "column 1 ('2')": the header columns in
@@ -160,13 +157,8 @@ std::vector<std::string> HeaderNames(const PointLayout &layout, std::string_view
             names.emplace_back(CsvFieldValue(field, scratch));
         return names;
     }
-    for (std::size_t i = 0;;) {
-        while (i < header.size() && IsBlank(header[i])) ++i;
-        if (i == header.size()) return names;
-        const std::size_t start = i;
-        while (i < header.size() && !IsBlank(header[i])) ++i;
-        names.emplace_back(header.substr(start, i - start));
-    }
+    for (const std::string_view name : SplitBlankFields(header)) names.emplace_back(name);
+    return names;
 }
 
 void AssembleHeader(const PointLayout &layout, std::string_view header,

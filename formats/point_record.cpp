@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blankfields.h"
 #include "msgtext.h"
 #include "point_dms_check.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 constexpr const char *kNames[] = {"latitude", "longitude", "height"};
 
@@ -107,14 +106,11 @@ struct PointRecordAccess {
             }
             return;
         }
-        std::size_t i = 0;
-        for (std::size_t index = 0; index < stop; ++index) {
-            while (i < text.size() && IsBlank(text[i])) ++i;
-            if (i == text.size()) break;
-            const std::size_t begin = i;
-            while (i < text.size() && !IsBlank(text[i])) ++i;
+        BlankFieldScanner scanner(text);
+        std::size_t index = 0;
+        for (BlankField field; index < stop && scanner.Next(field); ++index) {
             if (index < check.First) continue;
-            check.Near[index - check.First] = text.substr(begin, i - begin);
+            check.Near[index - check.First] = field.Text;
             check.Usable[index - check.First] = true;
         }
     }
@@ -171,30 +167,24 @@ struct PointRecordAccess {
         const std::string_view text = r.text_;
         const PointColumns &c = layout.Columns;
         const std::size_t last = LastColumn(c);
-        std::size_t i = 0, index = 0;
-        while (index <= last) {
-            while (i < text.size() && IsBlank(text[i])) ++i;
-            if (i == text.size()) break;
-            const std::size_t begin = i;
-            if (index == 0 && text[begin] == '#') {
+        BlankFieldScanner scanner(text);
+        std::size_t index = 0;
+        for (BlankField field; index <= last && scanner.Next(field); ++index) {
+            if (index == 0 && field.Text[0] == '#') {
                 r.kind_ = PointRecordKind::Comment;
                 return;
             }
-            while (i < text.size() && !IsBlank(text[i])) ++i;
-            if (const std::size_t k = RoleOf(c, index); k < 3) Take(r, k, begin, i, begin, i);
-            ++index;
+            if (const std::size_t k = RoleOf(c, index); k < 3)
+                Take(r, k, field.Begin, field.End(), field.Begin, field.End());
         }
         if (index == 0) {
             r.kind_ = PointRecordKind::Blank;
             return;
         }
         r.fields_ = index;
-        if (!layout.InPlace) {
-            // The rest of the line: from the first non-blank after the last
-            // coordinate field.
-            while (i < text.size() && IsBlank(text[i])) ++i;
-            r.rest_ = i;
-        }
+        // The rest of the line: from the first non-blank after the last
+        // coordinate field.
+        if (!layout.InPlace) r.rest_ = scanner.NextStart();
         Finish(layout, r);
     }
 

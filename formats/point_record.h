@@ -18,7 +18,7 @@
 #include "numtext.h"
 
 enum class PointSyntax : unsigned char {
-    Blanks,  // fields are runs of characters other than blank and tab; '#' starts a comment line
+    Blanks,  // fields as blankfields.h splits them; '#' starts a comment line
     Csv,     // RFC 4180 records (csv.h)
 };
 

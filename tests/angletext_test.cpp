@@ -3,6 +3,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,34 @@ TEST(FormatDms, LayoutRoundingAndHemispheres) {
         EXPECT_EQ(FormatDms(c.arcsec, c.decimals, c.axis, Dot), c.expected)
             << "value " << c.arcsec << " decimals " << c.decimals;
     EXPECT_EQ(FormatDms(193716.5654, 4, Lat, Comma), "53d48'36,5654\"N");
+}
+
+// The form messages show for an angle written with blanks must be one the
+// reader takes, with the value of the components given.
+TEST(DmsTextOf, ComponentsInTheWritersLayoutReadBack) {
+    struct Case {
+        std::vector<std::string_view> components;
+        std::string_view letter;
+        AngleAxis axis;
+        DecimalSeparator sep;
+        const char *expected;
+        double arcsec;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"40", "24", "34.7"}, "N", Lat, Dot,   "40d24'34.7\"N", 40 * 3600.0 + 24 * 60.0 + 34.7},
+        {{"40", "24", "34,7"}, "s", Lat, Comma, "40d24'34,7\"s", -(40 * 3600.0 + 24 * 60.0 + 34.7)},
+        {{"3", "41"},          "w", Lon, Dot,   "3d41'w",        -(3 * 3600.0 + 41 * 60.0)},
+        {{"179.5"},            "E", Lon, Dot,   "179.5dE",       179.5 * 3600.0},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const std::string text = DmsTextOf(c.components, c.letter);
+        EXPECT_EQ(text, c.expected);
+        const DmsResult read = ParseDms(text, c.sep, c.axis);
+        EXPECT_EQ(read.fault, DmsFault::None) << text;
+        EXPECT_EQ(read.arcsec, c.arcsec) << text;
+    }
 }
 
 TEST(FormatDms, ReadsBackWithinHalfAUnit) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dmslayout.h"
 #include "exceptions.h"
 #include "msgtext.h"
 #include "numtext_detail.h"
@@ -286,29 +287,16 @@ double ReadDms(std::string_view text, DecimalSeparator sep, AngleAxis axis) {
 // ---------------------------------------------------------------------------
 // Writing degrees, minutes and seconds
 
-namespace {
-
-char *TwoDigits(char *out, unsigned value) {
-    *out++ = static_cast<char>('0' + value / 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
-}
-
-}  // namespace
-
 char *FormatDmsTo(char *out, double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep) {
     if (std::isnan(arcsec)) return Append(out, "NAN");
     if (std::isinf(arcsec)) return Append(out, "INF");
     decimals = std::clamp(decimals, 0, MaxDecimals);
-    const bool latitude = axis == AngleAxis::Latitude;
     const double magnitude = std::fabs(arcsec);
     if (magnitude >= 1e18) {
         // Whole seconds would not fit 64 bits; degrees alone say all the
         // double still knows.
         out = FormatDegreesTo(out, magnitude, decimals, sep);
-        *out++ = 'd';
-        *out++ = std::signbit(arcsec) ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E');
-        return out;
+        return EndDegreesOnly(out, HemisphereLetter(std::signbit(arcsec), axis));
     }
     // Below 10^-(decimals+1) nothing can round up (see FormatFixedTo).
     const double scaled = magnitude * ExactPowerOfTen(decimals + 1);
@@ -320,27 +308,27 @@ char *FormatDmsTo(char *out, double arcsec, int decimals, AngleAxis axis, Decima
     const uint64_t seconds = rounded.units / unit;
     uint64_t fraction = rounded.units - seconds * unit;
     const bool negative = std::signbit(arcsec) && rounded.units != 0;
-
-    out = std::to_chars(out, out + 20, seconds / 3600).ptr;
-    *out++ = 'd';
-    out = TwoDigits(out, static_cast<unsigned>(seconds / 60 % 60));
-    *out++ = '\'';
-    out = TwoDigits(out, static_cast<unsigned>(seconds % 60));
-    if (decimals > 0) {
-        out = Append(out, sep.Text());
-        for (int k = rounded.places - 1; k >= 0; --k) {
-            out[k] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        out += rounded.places;
-        for (int k = rounded.places; k < decimals; ++k) *out++ = '0';
+    char digits[MaxDecimals];
+    for (int k = rounded.places - 1; k >= 0; --k) {
+        digits[k] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
     }
-    *out++ = '"';
-    *out++ = negative ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E');
-    return out;
+    return WriteDmsText(out, seconds,
+                        std::string_view(digits, static_cast<std::size_t>(rounded.places)),
+                        decimals, HemisphereLetter(negative, axis), sep);
 }
 
 std::string FormatDms(double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep) {
     char buffer[FormatDmsMaxSize];
     return std::string(buffer, FormatDmsTo(buffer, arcsec, decimals, axis, sep));
+}
+
+std::string DmsTextOf(std::span<const std::string_view> components, std::string_view letter) {
+    std::string text;
+    for (std::size_t i = 0; i < components.size() && i < std::size(kDmsMarkers); ++i) {
+        text += components[i];
+        text += kDmsMarkers[i];
+    }
+    text += letter;
+    return text;
 }

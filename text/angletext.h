@@ -4,6 +4,7 @@
 // the computation). Pure functions of their arguments, like the number texts.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -149,6 +150,13 @@ std::string FormatDms(double arcsec, int decimals, AngleAxis axis, DecimalSepara
 // bytes; returns the end of the text (no terminating zero).
 inline constexpr std::size_t FormatDmsMaxSize = 64;
 char *FormatDmsTo(char *out, double arcsec, int decimals, AngleAxis axis, DecimalSeparator sep);
+
+// Components as some text holds them, put in FormatDms's layout, for
+// messages that show how an angle is to be written: each of `components`
+// (degrees [minutes [seconds]], one to three, copied as they are) followed
+// by its marker, then `letter`: {"40", "24", "34.7"} and "N" give
+// 40d24'34.7"N, {"3", "41"} and "w" give 3d41'w.
+std::string DmsTextOf(std::span<const std::string_view> components, std::string_view letter);
 
 // ---------------------------------------------------------------------------
 // Texts that read back exactly (kestrano-batch --full)

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "angletext.h"
+#include "dmslayout.h"
 #include "numtext_detail.h"
 
 namespace {
@@ -57,32 +58,6 @@ ShortestDigits Shortest(double magnitude) {
     return d;
 }
 
-// ---------------------------------------------------------------------------
-// The DMS layout
-
-// Writes "Dd" MM ' SS [sep fraction] " letter for whole seconds `whole` and
-// the fraction digits [fraction, fraction + places).
-char *WriteDms(char *out, uint64_t whole, const char *fraction, int places, char letter,
-               DecimalSeparator sep) {
-    out = std::to_chars(out, out + 20, whole / 3600).ptr;
-    *out++ = 'd';
-    const unsigned minutes = static_cast<unsigned>(whole / 60 % 60);
-    const unsigned seconds = static_cast<unsigned>(whole % 60);
-    *out++ = static_cast<char>('0' + minutes / 10);
-    *out++ = static_cast<char>('0' + minutes % 10);
-    *out++ = '\'';
-    *out++ = static_cast<char>('0' + seconds / 10);
-    *out++ = static_cast<char>('0' + seconds % 10);
-    if (places > 0) {
-        out = Append(out, sep.Text());
-        std::memcpy(out, fraction, static_cast<std::size_t>(places));
-        out += places;
-    }
-    *out++ = '"';
-    *out++ = letter;
-    return out;
-}
-
 // Below 60": the reader's value is the nearest double to the seconds, so
 // the seconds are the shortest decimal of the value itself.
 char *WriteBelowAMinute(char *out, double magnitude, char letter, DecimalSeparator sep) {
@@ -97,7 +72,8 @@ char *WriteBelowAMinute(char *out, double magnitude, char letter, DecimalSeparat
     for (int k = wholeDigits; k < 0; ++k) fraction[places++] = '0';
     for (int k = wholeDigits > 0 ? wholeDigits : 0; k < d.count; ++k)
         fraction[places++] = d.digits[k];
-    return WriteDms(out, whole, fraction, places, letter, sep);
+    return WriteDmsText(out, whole, std::string_view(fraction, static_cast<std::size_t>(places)),
+                        places, letter, sep);
 }
 
 // `units` * 10^-places seconds (places <= 17, units below 2^53 * 10^17) as
@@ -118,7 +94,7 @@ Seconds SplitUnits(UInt128 units, int places) {
 }
 
 // The reader's value of a text of `units` * 10^-places seconds in all,
-// written with WriteDms (places <= 17, so the seconds and their fraction
+// written with WriteDmsText (places <= 17, so the seconds and their fraction
 // fit 64 bits).
 double ReadingOf(UInt128 units, int places) {
     const Seconds s = SplitUnits(units, places);
@@ -137,7 +113,7 @@ double ReadingOf(UInt128 units, int places) {
                   seconds);
 }
 
-// Writes `units` * 10^-places seconds with WriteDms.
+// Writes `units` * 10^-places seconds with WriteDmsText.
 char *WriteUnits(char *out, UInt128 units, int places, char letter, DecimalSeparator sep) {
     const Seconds s = SplitUnits(units, places);
     uint64_t fraction = s.fraction;
@@ -146,7 +122,8 @@ char *WriteUnits(char *out, UInt128 units, int places, char letter, DecimalSepar
         digits[k] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    return WriteDms(out, s.whole, digits, places, letter, sep);
+    return WriteDmsText(out, s.whole, std::string_view(digits, static_cast<std::size_t>(places)),
+                        places, letter, sep);
 }
 
 // Whether some text with `places` decimals reads back to `magnitude` (60 <=
@@ -287,9 +264,7 @@ char *WriteDegreesOnly(char *out, double magnitude, char letter, DecimalSeparato
         }
     }
     out = WritePlainDegrees(out, best, sep);
-    *out++ = 'd';
-    *out++ = letter;
-    return out;
+    return EndDegreesOnly(out, letter);
 }
 
 }  // namespace
@@ -297,9 +272,8 @@ char *WriteDegreesOnly(char *out, double magnitude, char letter, DecimalSeparato
 char *FormatDmsShortestTo(char *out, double arcsec, AngleAxis axis, DecimalSeparator sep) {
     if (std::isnan(arcsec)) return Append(out, "NAN");
     if (std::isinf(arcsec)) return Append(out, "INF");
-    const bool latitude = axis == AngleAxis::Latitude;
     // -0 too: the reader gives -0 for 0d00'00"S.
-    const char letter = std::signbit(arcsec) ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E');
+    const char letter = HemisphereLetter(std::signbit(arcsec), axis);
     const double magnitude = std::fabs(arcsec);
     if (magnitude < 60) return WriteBelowAMinute(out, magnitude, letter, sep);
     if (magnitude < kTwoTo53) return WriteFractional(out, magnitude, letter, sep);

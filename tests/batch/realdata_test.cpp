@@ -738,24 +738,29 @@ TEST(BatchRealData, ThreadsChangeNothingButTheSpeed) {
 
 // Standard output and standard error on one descriptor (2>&1, a terminal):
 // a file that cannot be opened is reported after the output of the files
-// before it, with threads as with one.
+// before it, with threads as with one; also when the last line before it
+// has no line end, so that no read is waited for after it.
 TEST(BatchRealData, MessagesStayInOrderWithTheOutputWithThreads) {
     const std::string good = TempPath("good.txt"), missing = TempPath("missing.txt");
-    WriteFile(good, "0 0 0\n");
     std::remove(missing.c_str());
     const std::string expected = DefaultBWarning + "-3.94\t-3.17\t164\nkestrano-batch: " + missing +
                                  ": No such file or directory\n-3.94\t-3.17\t164\n" +
                                  NearZeroWarning(2);
-    for (const char *threads : {"1", "2"}) {
-        const std::string bothPath = TempPath("both");
-        const int both = ::open(bothPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const pid_t pid = Start(With(WorkedShift, {"--threads", threads, good, missing, good}),
-                                {"LC_ALL=C"}, in, both, both);
-        ::close(in), ::close(both);
-        EXPECT_EQ(Wait(pid), 1) << threads;
-        EXPECT_EQ(ReadFile(bothPath), expected) << threads << " threads";
-        std::remove(bothPath.c_str());
+    for (const char *content : {"0 0 0\n", "0 0 0"}) {
+        WriteFile(good, content);
+        for (const char *threads : {"1", "2"}) {
+            const std::string bothPath = TempPath("both");
+            const int both =
+                ::open(bothPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            const pid_t pid = Start(With(WorkedShift, {"--threads", threads, good, missing, good}),
+                                    {"LC_ALL=C"}, in, both, both);
+            ::close(in), ::close(both);
+            EXPECT_EQ(Wait(pid), 1) << threads;
+            EXPECT_EQ(ReadFile(bothPath), expected)
+                << threads << " threads, line end: " << (content[5] == '\n');
+            std::remove(bothPath.c_str());
+        }
     }
     std::remove(good.c_str());
 }

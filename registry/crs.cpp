@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <proj_experimental.h>
+#include "crs.h"
 #include "proj_step.h"
 #include "registry.h"
 

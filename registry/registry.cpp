@@ -14,6 +14,7 @@
 #include <set>
 
 #include "candidates.h"
+#include "crs.h"
 #include "msgtext.h"
 #include "opcode.h"
 #include "session.h"

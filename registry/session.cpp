@@ -352,6 +352,9 @@ double ArcsecPerUnit(std::string_view name, double toRadians) {
 CrsEnd Session::ReadEnd(const PJ *crs, const char *role, const std::string &opLabel) {
     CrsEnd end;
     end.Code = IdOf(crs);
+    // The candidates between two CRSs share a few ends, each read once.
+    if (!end.Code.empty())
+        if (const auto known = ends_.find(end.Code); known != ends_.end()) return known->second;
     end.Label = Label(end.Code, proj_get_name(crs));
     end.Type = proj_get_type(crs);
     end.Geographic = end.Type == PJ_TYPE_GEOGRAPHIC_2D_CRS || end.Type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
@@ -401,6 +404,7 @@ CrsEnd Session::ReadEnd(const PJ *crs, const char *role, const std::string &opLa
     }
     end.Ellipsoid = DatumEllipsoid(crs, role, opLabel).Ellipsoid;
     LastProjMessage.clear();
+    if (!end.Code.empty()) ends_.emplace(end.Code, end);
     return end;
 }
 

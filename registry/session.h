@@ -112,8 +112,9 @@ public:
 
     RegistryEllipsoid ReadEllipsoid(const PJ *ellipsoid);
     RegistryEllipsoid DatumEllipsoid(const PJ *crs, const char *role, const std::string &opLabel);
-    // The CRS `crs` as an end of an operation. @exception RegistryError when
-    // its prime meridian, axes or datum cannot be read.
+    // The CRS `crs` as an end of an operation, read once per identifier.
+    // @exception RegistryError when its prime meridian, axes or datum
+    // cannot be read.
     CrsEnd ReadEnd(const PJ *crs, const char *role, const std::string &opLabel);
     // Refuses an end that is not geographic, or whose height is not in
     // meters, naming the reason.
@@ -182,14 +183,5 @@ private:
 private:
     mutable std::optional<std::vector<std::string>> authorities_;
     std::optional<std::map<std::string, std::vector<std::string>>> supersessions_;
+    std::map<std::string, CrsEnd> ends_;  // ReadEnd's, by identifier
 };
-
-// The CRS registered as `text` (Registry::Crs).
-RegistryCrs ReadCrs(Session &s, std::string_view text);
-// `op`, a geoid model (one grid of geoid heights from a geographic 3D CRS
-// to a vertical one), as `geoid` describes it: IsGeoid, its grid's path,
-// or the grid it misses (Runs, MissingGrid, Refusal).
-void DescribeGeoid(Session &s, const PJ *op, RegistryOperation &geoid);
-// A geographic or projected CRS `crs` whose code is `id`, without a
-// vertical part.
-RegistryCrs ReadHorizontal(Session &s, const PJ *crs, const std::string &id);

@@ -31,7 +31,11 @@
 //
 // The complex series are summed by Clenshaw's recurrence on the complex
 // argument, which needs sin, cos, sinh and cosh of the argument once rather
-// than once per term.
+// than once per term. Each way takes one sine and cosine pair, one
+// arctangent and one hyperbolic function of the point's own coordinates;
+// every other sine, cosine and hyperbolic function it needs follows from
+// those by the double-angle and addition theorems, the small corrections'
+// by their Taylor series.
 
 #include "tmerc.h"
 
@@ -77,13 +81,9 @@ struct Complex {
     double re, im;
 };
 
-Complex SineSeries(const double (&c)[kOrder], double xi, double eta) {
-    const double sin2xi = std::sin(2 * xi), cos2xi = std::cos(2 * xi);
-    // sinh and cosh of 2 eta from one exponential, written with expm1 so
-    // that sinh keeps its relative accuracy near the central meridian.
-    const double em = std::expm1(2 * eta);
-    const double sinh2eta = em * (em + 2) / (2 * (em + 1));
-    const double cosh2eta = sinh2eta + 1 / (em + 1);
+// The series given sin and cos of 2 xi and sinh and cosh of 2 eta.
+Complex SineSeries(const double (&c)[kOrder], double sin2xi, double cos2xi, double sinh2eta,
+                   double cosh2eta) {
     const Complex twoCos2zeta{2 * cos2xi * cosh2eta, -2 * sin2xi * sinh2eta};
     Complex b1{0, 0}, b2{0, 0};
     for (int j = kOrder - 1; j >= 0; --j) {
@@ -94,6 +94,14 @@ Complex SineSeries(const double (&c)[kOrder], double xi, double eta) {
     }
     const Complex sin2zeta{sin2xi * cosh2eta, cos2xi * sinh2eta};
     return {sin2zeta.re * b1.re - sin2zeta.im * b1.im, sin2zeta.re * b1.im + sin2zeta.im * b1.re};
+}
+
+Complex SineSeries(const double (&c)[kOrder], double xi, double eta) {
+    // sinh and cosh of 2 eta from one exponential, written with expm1 so
+    // that sinh keeps its relative accuracy near the central meridian.
+    const double em = std::expm1(2 * eta);
+    const double sinh2eta = em * (em + 2) / (2 * (em + 1));
+    return SineSeries(c, std::sin(2 * xi), std::cos(2 * xi), sinh2eta, sinh2eta + 1 / (em + 1));
 }
 
 // angle + sum c_j sin(2 j angle), j = 1..6, given sin and cos of 2 angle;
@@ -109,6 +117,21 @@ double LatitudeSeries(const double (&c)[kOrder], double angle, double sin2, doub
     }
     return angle + sin2 * b1;
 }
+
+// sin, cos, sinh and cosh of a small angle x by their Taylor series: the
+// differences between the latitudes, and between the series' arguments,
+// stay below 2.5 n (0.0043 for GRS 80), and below 0.01 the terms left out
+// are under 1e-16 of the first one (x^8 / 9! < 3e-22).
+struct Small {
+    explicit Small(double x) {
+        const double x2 = x * x;
+        Sin = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)));
+        Sinh = x * (1 + x2 / 6 * (1 + x2 / 20 * (1 + x2 / 42)));
+        Cos = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30));
+        Cosh = 1 + x2 / 2 * (1 + x2 / 12 * (1 + x2 / 30));
+    }
+    double Sin, Cos, Sinh, Cosh;
+};
 
 class TransverseMercator final : public Projection {
 public:
@@ -183,20 +206,34 @@ public:
         if (!(std::fabs(lambda) <= kLimit + kMargin))
             throw ProjectionDomainError(Degrees(std::fabs(lambda)) + " degrees" + Beyond());
 
-        // Conformal latitude, then the Gauss-Schreiber projection of the
-        // conformal sphere (eq. 10, multiplied through by cos chi).
-        const double chi = Conformal(point.Lat);
-        const double sinChi = std::sin(chi), cosChi = std::cos(chi);
+        // Conformal latitude chi = phi + delta. sin and cos of chi follow
+        // from those of phi and of the small delta, and the doubled angle
+        // from phi's.
+        const double sinPhi = std::sin(point.Lat), cosPhi = std::cos(point.Lat);
+        const double delta = LatitudeSeries(toConformal_, 0, 2 * sinPhi * cosPhi,
+                                            (cosPhi - sinPhi) * (cosPhi + sinPhi));
+        const Small d(delta);
+        const double sinChi = sinPhi * d.Cos + cosPhi * d.Sin;
+        const double cosChi = cosPhi * d.Cos - sinPhi * d.Sin;
+
+        // The Gauss-Schreiber projection of the conformal sphere (eq. 10,
+        // multiplied through by cos chi): tan xi' = sin chi / (cos chi cos
+        // lambda), sinh eta' = q = sin lambda cos chi / r.
         const double cosChiCosLambda = cosChi * std::cos(lambda);
-        const double xiPrime = std::atan2(sinChi, cosChiCosLambda);
         // Both at most 1 and never both near 0 (sin chi is 1 at the pole):
         // the plain square root is safe, and much cheaper than hypot.
-        const double etaPrime =
-            std::asinh(std::sin(lambda) * cosChi /
-                       std::sqrt(sinChi * sinChi + cosChiCosLambda * cosChiCosLambda));
+        const double r2 = sinChi * sinChi + cosChiCosLambda * cosChiCosLambda;
+        const double q = std::sin(lambda) * cosChi / std::sqrt(r2);
+        const double xiPrime = std::atan2(sinChi, cosChiCosLambda);
+        const double etaPrime = std::asinh(q);
 
-        // Krüger's series (eq. 11).
-        const Complex sum = SineSeries(alpha_, xiPrime, etaPrime);
+        // Krüger's series (eq. 11), its doubled angles from the same
+        // quantities: sin 2xi' = 2 sin chi cos chi cos lambda / r^2, and
+        // cosh eta' = sqrt(1 + q^2).
+        const Complex sum = SineSeries(
+            alpha_, 2 * sinChi * cosChiCosLambda / r2,
+            (cosChiCosLambda - sinChi) * (cosChiCosLambda + sinChi) / r2,
+            2 * q * std::sqrt(1 + q * q), 1 + 2 * q * q);
         const double xi = xiPrime + sum.re, eta = etaPrime + sum.im;
 
         const double x = k0A_ * eta;
@@ -212,12 +249,24 @@ public:
         if (!(std::fabs(eta) <= kEtaBeyondDomain && std::fabs(xi) <= kXiBeyondDomain))
             throw OutsideGrid(grid);
 
-        // Krüger's reverse series (eq. 15).
-        const Complex sum = SineSeries(beta_, xi, eta);
-        const double xiPrime = xi - sum.re, etaPrime = eta - sum.im;
+        // Krüger's reverse series (eq. 15): xi' = xi - dXi, eta' = eta - dEta.
+        const double sinXi = std::sin(xi), cosXi = std::cos(xi);
+        // sinh and cosh of 2 eta from one exponential, written with expm1 so
+        // that sinh keeps its relative accuracy near the central meridian.
+        const double em = std::expm1(2 * eta);
+        const double sinh2eta = em * (em + 2) / (2 * (em + 1));
+        const double cosh2eta = sinh2eta + 1 / (em + 1);
+        const Complex sum = SineSeries(beta_, 2 * sinXi * cosXi, (cosXi - sinXi) * (cosXi + sinXi),
+                                       sinh2eta, cosh2eta);
+        const Small dXi(sum.re), dEta(sum.im);
 
-        // Back to the conformal sphere (eq. 18), then the geodetic latitude.
-        const double sinhEtaPrime = std::sinh(etaPrime), cosXiPrime = std::cos(xiPrime);
+        // Back to the conformal sphere (eq. 18), then the geodetic latitude;
+        // sin and cos of xi' and sinh of eta' by the addition theorems.
+        const double sinXiPrime = sinXi * dXi.Cos - cosXi * dXi.Sin;
+        const double cosXiPrime = cosXi * dXi.Cos + sinXi * dXi.Sin;
+        const double coshEta = std::sqrt((cosh2eta + 1) / 2);
+        const double sinhEta = sinh2eta / (2 * coshEta);
+        const double sinhEtaPrime = sinhEta * dEta.Cosh - coshEta * dEta.Sinh;
         // r = cos(chi) cosh(eta'), chi the conformal latitude: near a pole,
         // the distance from it on the conformal sphere.
         // |eta'| stays below 1.1 in the domain, so the squares neither
@@ -238,7 +287,6 @@ public:
         // The conformal latitude chi = atan(sin xi' / r); sin and cos of
         // 2 chi follow from r and sinh eta' without more trigonometry
         // (cos^2 chi = r^2 / cosh^2 eta').
-        const double sinXiPrime = std::sin(xiPrime);
         const double chi = std::atan2(sinXiPrime, r);
         const double twoRSech2 = 2 * r / (sinhEtaPrime * sinhEtaPrime + 1);
         const double lat =

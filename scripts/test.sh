@@ -12,6 +12,13 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${KESTRANO_FUZZ_SECONDS:-60}
 
+# Where the minutes go: each stage's time, as it ends.
+stage_start=$SECONDS
+took() {
+    echo "   ($1 took $((SECONDS - stage_start)) s)"
+    stage_start=$SECONDS
+}
+
 echo "== sanitizers (ASan + UBSan)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANO_SANITIZE=ON \
   -DKESTRANO_BUILD_GUI=OFF > /dev/null
@@ -22,6 +29,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # kestrano-batch shifts on worker threads: its process tests once more with
 # the program under ThreadSanitizer (not the peak-memory ones: the
 # sanitizer's own shadow memory is counted there).
+took "sanitizers"
 echo "== threads (ThreadSanitizer): kestrano-batch's process tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANO_TSAN=ON \
   -DKESTRANO_BUILD_GUI=OFF > /dev/null
@@ -30,6 +38,7 @@ cmake --build build-tsan -j"$jobs" --target kestrano-batch kestrano_batch_proces
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
   -R '^(Batch(Process|RealData|Threads|Operations)|PointFileProcess)\.' -E 'Memory'
 
+took "threads"
 # The budget is shared by the five fuzzers, a fifth each.
 echo "== fuzzing the number and DMS readers, the grid files, CSV records and geoid grids for ${fuzz_seconds} s"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -55,7 +64,9 @@ for run in "parse_number_fuzz 512 number" "dms_fuzz 256 dms" "ntv2_fuzz 4096 ntv
   echo "$target: $(tail -n 1 build-fuzz/"$target".log)"
 done
 
+took "fuzzing"
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTRANO_BUILD_BENCH=ON > /dev/null
 cmake --build build -j"$jobs"
+took "the full build"
 ctest --test-dir build --output-on-failure -j"$jobs"

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
+#include <variant>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,22 +30,26 @@ constexpr std::string_view kMagic = "kestrano candidate operations 1";
 // Far above any real list (ED50 to WGS 84 keeps about 20 KB).
 constexpr std::size_t kMaxFileBytes = 8u << 20;
 
+// The file's fields, written by Writer and read back by Reader, each
+// through Field(): the layout below is written once for both ways.
 class Writer {
 public:
-    void Put(std::string_view field) {
+    bool Field(std::string_view field) {
         text_ += std::to_string(field.size());
         text_ += ':';
         text_ += field;
         text_ += '\n';
+        return true;
     }
-    void Put(double value) {
+    bool Field(const std::string &field) { return Field(std::string_view(field)); }
+    bool Field(double value) {
         char buffer[64];
         const auto [end, ec] =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex);
-        Put(std::string_view(buffer, ec == std::errc() ? end - buffer : 0));
+        return Field(std::string_view(buffer, ec == std::errc() ? end - buffer : 0));
     }
-    void Put(bool value) { Put(std::string_view(value ? "1" : "0")); }
-    void Put(std::size_t value) { Put(std::string_view(std::to_string(value))); }
+    bool Field(bool value) { return Field(std::string_view(value ? "1" : "0")); }
+    bool Field(std::size_t value) { return Field(std::string_view(std::to_string(value))); }
     const std::string &Text() const { return text_; }
 
 private:
@@ -53,7 +59,7 @@ private:
 class Reader {
 public:
     explicit Reader(std::string_view text) : rest_(text) {}
-    bool Get(std::string &field) {
+    bool Field(std::string &field) {
         std::size_t length = 0;
         const auto [end, ec] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), length);
         if (ec != std::errc() || end == rest_.data()) return false;
@@ -65,24 +71,24 @@ public:
         rest_.remove_prefix(head + 2 + length);
         return true;
     }
-    bool Get(double &value) {
+    bool Field(double &value) {
         std::string field;
-        if (!Get(field) || field.empty()) return false;
+        if (!Field(field) || field.empty()) return false;
         // to_chars writes a NaN as "nan" (an unknown accuracy); from_chars
         // reads it back.
         const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value,
                                                std::chars_format::hex);
         return ec == std::errc() && end == field.data() + field.size();
     }
-    bool Get(bool &value) {
+    bool Field(bool &value) {
         std::string field;
-        if (!Get(field) || (field != "0" && field != "1")) return false;
+        if (!Field(field) || (field != "0" && field != "1")) return false;
         value = field == "1";
         return true;
     }
-    bool Get(std::size_t &value) {
+    bool Field(std::size_t &value) {
         std::string field;
-        if (!Get(field) || field.empty()) return false;
+        if (!Field(field) || field.empty()) return false;
         const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
         return ec == std::errc() && end == field.data() + field.size();
     }
@@ -130,125 +136,104 @@ std::string FilePath(Session &s, const std::string &key, bool create) {
     return folder + name;
 }
 
-void PutEllipsoid(Writer &w, const TEllipsoid &e) {
-    w.Put(e.EquatorRadius);
-    w.Put(e.InverseFlattening);
+// A count of items that follow, at most `limit` (a damaged file may say
+// anything); `items` is resized to it when reading.
+template <class Io, class Items>
+bool Count(Io &io, Items &items, std::size_t limit) {
+    std::size_t n = items.size();
+    if (!io.Field(n) || n > limit) return false;
+    if constexpr (!std::is_const_v<Items>) items.resize(n);
+    return true;
 }
 
-bool GetEllipsoid(Reader &r, TEllipsoid &e) {
-    return r.Get(e.EquatorRadius) && r.Get(e.InverseFlattening);
+template <class Io, class Ellipsoid>
+bool EllipsoidFields(Io &io, Ellipsoid &e) {
+    return io.Field(e.EquatorRadius) && io.Field(e.InverseFlattening);
 }
 
-void PutOperation(Writer &w, const CandidateRecipe &c) {
-    const RegistryOperation &op = c.Op;
-    w.Put(op.Code);
-    w.Put(op.Name);
-    w.Put(op.MethodName);
-    w.Put(op.MethodCode);
-    w.Put(op.SourceCrs);
-    w.Put(op.TargetCrs);
-    w.Put(op.Accuracy);
-    w.Put(op.Area.Name);
-    w.Put(op.Area.West);
-    w.Put(op.Area.South);
-    w.Put(op.Area.East);
-    w.Put(op.Area.North);
-    w.Put(op.Area.Known);
-    w.Put(op.Deprecated);
-    w.Put(op.Reverse);
-    w.Put(op.Null);
-    w.Put(op.SupersededBy);
-    w.Put(c.From);
-    w.Put(c.To);
-    w.Put(c.Parts.size());
-    for (const std::string &part : c.Parts) w.Put(part);
-    w.Put(c.Plan.has_value());
-    if (!c.Plan) return;
-    const OperationPlan &plan = *c.Plan;
-    w.Put(plan.SourcePrimeMeridian);
-    w.Put(plan.TargetPrimeMeridian);
-    PutEllipsoid(w, plan.SourceEllipsoid);
-    PutEllipsoid(w, plan.TargetEllipsoid);
-    w.Put(plan.Steps.size());
-    for (const OperationStep &step : plan.Steps) {
-        if (const auto *t = std::get_if<TranslationStep>(&step)) {
-            w.Put(std::string_view("translation"));
-            PutEllipsoid(w, t->A);
-            PutEllipsoid(w, t->B);
-            w.Put(t->Shift.dX);
-            w.Put(t->Shift.dY);
-            w.Put(t->Shift.dZ);
-        } else if (const auto *h = std::get_if<HelmertStep>(&step)) {
-            const THelmert &p = h->Parameters;
-            w.Put(std::string_view("helmert"));
-            PutEllipsoid(w, h->A);
-            PutEllipsoid(w, h->B);
-            for (const double v : {p.tX, p.tY, p.tZ, p.rX, p.rY, p.rZ, p.dS}) w.Put(v);
-            w.Put(p.Convention == RotationConvention::CoordinateFrame);
-            w.Put(p.HasPivot);
-            for (const double v : {p.Pivot.X, p.Pivot.Y, p.Pivot.Z}) w.Put(v);
-        } else if (const auto *o = std::get_if<OffsetStep>(&step)) {
-            w.Put(std::string_view("offset"));
-            w.Put(o->Lat);
-            w.Put(o->Lon);
-            w.Put(o->Height);
-        } else {
-            w.Put(std::string_view("?"));  // never kept (Keepable)
-        }
+bool ConventionField(Writer &w, RotationConvention c) {
+    return w.Field(c == RotationConvention::CoordinateFrame);
+}
+
+bool ConventionField(Reader &r, RotationConvention &c) {
+    bool frame = false;
+    if (!r.Field(frame)) return false;
+    c = frame ? RotationConvention::CoordinateFrame : RotationConvention::PositionVector;
+    return true;
+}
+
+// One step of a plan without a grid: its kind, then its numbers.
+template <class Io, class Step>
+bool StepFields(Io &io, Step &step, std::string &kind) {
+    if (!io.Field(kind)) return false;
+    if (kind == "translation") {
+        auto &t = std::get<TranslationStep>(step);
+        return EllipsoidFields(io, t.A) && EllipsoidFields(io, t.B) && io.Field(t.Shift.dX) &&
+               io.Field(t.Shift.dY) && io.Field(t.Shift.dZ);
     }
+    if (kind == "helmert") {
+        auto &h = std::get<HelmertStep>(step);
+        auto &p = h.Parameters;
+        return EllipsoidFields(io, h.A) && EllipsoidFields(io, h.B) && io.Field(p.tX) &&
+               io.Field(p.tY) && io.Field(p.tZ) && io.Field(p.rX) && io.Field(p.rY) &&
+               io.Field(p.rZ) && io.Field(p.dS) && ConventionField(io, p.Convention) &&
+               io.Field(p.HasPivot) && io.Field(p.Pivot.X) && io.Field(p.Pivot.Y) &&
+               io.Field(p.Pivot.Z);
+    }
+    if (kind == "offset") {
+        auto &o = std::get<OffsetStep>(step);
+        return io.Field(o.Lat) && io.Field(o.Lon) && io.Field(o.Height);
+    }
+    return false;  // grids and PROJ's steps are never kept
 }
 
-bool GetOperation(Reader &r, CandidateRecipe &c) {
-    RegistryOperation &op = c.Op;
-    std::size_t parts = 0;
-    if (!(r.Get(op.Code) && r.Get(op.Name) && r.Get(op.MethodName) && r.Get(op.MethodCode) &&
-          r.Get(op.SourceCrs) && r.Get(op.TargetCrs) && r.Get(op.Accuracy) &&
-          r.Get(op.Area.Name) && r.Get(op.Area.West) && r.Get(op.Area.South) &&
-          r.Get(op.Area.East) && r.Get(op.Area.North) && r.Get(op.Area.Known) &&
-          r.Get(op.Deprecated) && r.Get(op.Reverse) && r.Get(op.Null) && r.Get(op.SupersededBy) &&
-          r.Get(c.From) && r.Get(c.To) && r.Get(parts)))
+const char *KindOf(const OperationStep &step) {
+    if (std::holds_alternative<TranslationStep>(step)) return "translation";
+    if (std::holds_alternative<HelmertStep>(step)) return "helmert";
+    if (std::holds_alternative<OffsetStep>(step)) return "offset";
+    return "";
+}
+
+// A kept candidate: its description, its parts, and its plan when kept.
+template <class Io, class Recipe>
+bool RecipeFields(Io &io, Recipe &c) {
+    auto &op = c.Op;
+    if (!(io.Field(op.Code) && io.Field(op.Name) && io.Field(op.MethodName) &&
+          io.Field(op.MethodCode) && io.Field(op.SourceCrs) && io.Field(op.TargetCrs) &&
+          io.Field(op.Accuracy) && io.Field(op.Area.Name) && io.Field(op.Area.West) &&
+          io.Field(op.Area.South) && io.Field(op.Area.East) && io.Field(op.Area.North) &&
+          io.Field(op.Area.Known) && io.Field(op.Deprecated) && io.Field(op.Reverse) &&
+          io.Field(op.Null) && io.Field(op.SupersededBy) && io.Field(c.From) &&
+          io.Field(c.To) && Count(io, c.Parts, 64)))
         return false;
-    if (parts > 64) return false;
-    c.Parts.resize(parts);
-    for (std::string &part : c.Parts)
-        if (!r.Get(part)) return false;
-    bool planned = false;
-    if (!r.Get(planned)) return false;
+    for (auto &part : c.Parts)
+        if (!io.Field(part)) return false;
+    bool planned = c.Plan.has_value();
+    if (!io.Field(planned)) return false;
     if (!planned) return true;
-    OperationPlan &plan = c.Plan.emplace();
-    std::size_t steps = 0;
-    if (!(r.Get(plan.SourcePrimeMeridian) && r.Get(plan.TargetPrimeMeridian) &&
-          GetEllipsoid(r, plan.SourceEllipsoid) && GetEllipsoid(r, plan.TargetEllipsoid) &&
-          r.Get(steps)) ||
-        steps > 64)
+    if constexpr (!std::is_const_v<Recipe>) c.Plan.emplace();
+    auto &plan = *c.Plan;
+    if (!(io.Field(plan.SourcePrimeMeridian) && io.Field(plan.TargetPrimeMeridian) &&
+          EllipsoidFields(io, plan.SourceEllipsoid) && EllipsoidFields(io, plan.TargetEllipsoid)))
         return false;
+    std::size_t steps = plan.Steps.size();
+    if (!io.Field(steps) || steps > 64) return false;
     for (std::size_t i = 0; i < steps; ++i) {
-        std::string kind;
-        if (!r.Get(kind)) return false;
-        if (kind == "translation") {
-            TranslationStep t;
-            if (!(GetEllipsoid(r, t.A) && GetEllipsoid(r, t.B) && r.Get(t.Shift.dX) &&
-                  r.Get(t.Shift.dY) && r.Get(t.Shift.dZ)))
-                return false;
-            plan.Steps.push_back(t);
-        } else if (kind == "helmert") {
-            HelmertStep h;
-            THelmert &p = h.Parameters;
-            bool frame = false;
-            if (!(GetEllipsoid(r, h.A) && GetEllipsoid(r, h.B) && r.Get(p.tX) && r.Get(p.tY) &&
-                  r.Get(p.tZ) && r.Get(p.rX) && r.Get(p.rY) && r.Get(p.rZ) && r.Get(p.dS) &&
-                  r.Get(frame) && r.Get(p.HasPivot) && r.Get(p.Pivot.X) && r.Get(p.Pivot.Y) &&
-                  r.Get(p.Pivot.Z)))
-                return false;
-            p.Convention =
-                frame ? RotationConvention::CoordinateFrame : RotationConvention::PositionVector;
-            plan.Steps.push_back(h);
-        } else if (kind == "offset") {
-            OffsetStep o;
-            if (!(r.Get(o.Lat) && r.Get(o.Lon) && r.Get(o.Height))) return false;
-            plan.Steps.push_back(o);
+        if constexpr (std::is_const_v<Recipe>) {
+            std::string kind = KindOf(plan.Steps[i]);
+            if (!StepFields(io, plan.Steps[i], kind)) return false;
         } else {
-            return false;
+            // The kind comes first: the step is made of that kind.
+            std::string kind;
+            Reader probe = io;
+            if (!probe.Field(kind)) return false;
+            OperationStep step;
+            if (kind == "translation") step = TranslationStep{};
+            else if (kind == "helmert") step = HelmertStep{};
+            else if (kind == "offset") step = OffsetStep{};
+            else return false;
+            if (!StepFields(io, step, kind)) return false;
+            plan.Steps.push_back(std::move(step));
         }
     }
     return true;
@@ -258,23 +243,23 @@ bool GetOperation(Reader &r, CandidateRecipe &c) {
 
 std::string CandidateKey(Session &s, const std::string &src, const std::string &tgt) {
     Writer key;
-    key.Put(kMagic);
+    key.Field(kMagic);
     const PJ_INFO info = proj_info();
-    key.Put(std::string_view(info.release ? info.release : ""));
+    key.Field(std::string_view(info.release ? info.release : ""));
     const char *db = proj_context_get_database_path(s.Ctx);
-    key.Put(std::string_view(db ? db : ""));
+    key.Field(std::string_view(db ? db : ""));
     struct stat st {};
     if (db && ::stat(db, &st) == 0) {
-        key.Put(std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
+        key.Field(std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
                 std::to_string(st.st_mtim.tv_nsec));
     } else {
-        key.Put(std::string_view());
+        key.Field(std::string_view());
     }
     for (const char *item : {"DATABASE.LAYOUT.VERSION.MAJOR", "DATABASE.LAYOUT.VERSION.MINOR",
                              "EPSG.VERSION", "ESRI.VERSION", "IGNF.VERSION", "NKG.VERSION",
                              "PROJ_DATA.VERSION"}) {
         const char *value = proj_context_get_database_metadata(s.Ctx, item);
-        key.Put(std::string_view(value ? value : ""));
+        key.Field(std::string_view(value ? value : ""));
     }
     s.LastProjMessage.clear();
     // The build whose rules planned what is kept: this module's file.
@@ -282,13 +267,13 @@ std::string CandidateKey(Session &s, const std::string &src, const std::string &
     struct stat built {};
     if (::dladdr(reinterpret_cast<void *>(&CandidateKey), &self) && self.dli_fname &&
         ::stat(self.dli_fname, &built) == 0) {
-        key.Put(std::string(self.dli_fname) + ' ' + std::to_string(built.st_size) + ' ' +
+        key.Field(std::string(self.dli_fname) + ' ' + std::to_string(built.st_size) + ' ' +
                 std::to_string(built.st_mtim.tv_sec) + '.' + std::to_string(built.st_mtim.tv_nsec));
     } else {
         return {};  // without it nothing kept could be trusted
     }
-    key.Put(src);
-    key.Put(tgt);
+    key.Field(src);
+    key.Field(tgt);
     return key.Text();
 }
 
@@ -319,14 +304,14 @@ std::optional<std::vector<CandidateRecipe>> LoadCandidates(Session &s, const std
     Reader r(text);
     std::string magic, kept;
     std::size_t count = 0;
-    if (!r.Get(magic) || magic != kMagic || !r.Get(kept) || kept != key || !r.Get(count) ||
+    if (!r.Field(magic) || magic != kMagic || !r.Field(kept) || kept != key || !r.Field(count) ||
         count > 100000)
         return std::nullopt;
     std::vector<CandidateRecipe> candidates(count);
     for (CandidateRecipe &c : candidates)
-        if (!GetOperation(r, c)) return std::nullopt;
+        if (!RecipeFields(r, c)) return std::nullopt;
     std::string end;
-    if (!r.Get(end) || end != "end" || !r.AtEnd()) return std::nullopt;
+    if (!r.Field(end) || end != "end" || !r.AtEnd()) return std::nullopt;
     return candidates;
 }
 
@@ -336,11 +321,11 @@ void StoreCandidates(Session &s, const std::string &key,
     const std::string path = FilePath(s, key, true);
     if (path.empty()) return;
     Writer w;
-    w.Put(kMagic);
-    w.Put(key);
-    w.Put(candidates.size());
-    for (const CandidateRecipe &c : candidates) PutOperation(w, c);
-    w.Put(std::string_view("end"));
+    w.Field(kMagic);
+    w.Field(key);
+    w.Field(candidates.size());
+    for (const CandidateRecipe &c : candidates) RecipeFields(w, c);
+    w.Field(std::string_view("end"));
 
     const std::string folder = path.substr(0, path.rfind('/'));
     ::mkdir(folder.c_str(), 0700);

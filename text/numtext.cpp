@@ -359,7 +359,22 @@ char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSe
     const uint64_t whole = DivPow10(units, places);
     uint64_t fraction = units - whole * Pow10[places];
     out = std::to_chars(out, out + 20, whole).ptr;
-    if (places > 0) {
+    if (places > 0 && places <= 8) {
+        out = Append(out, sep.Text());
+        // Up to 8 digits: padded to 8 on the right, in 32 bits, split into
+        // two halves and each into two pairs. The divisions of the halves
+        // do not wait for each other, where pairs taken one after the other
+        // from the right would be a chain of four.
+        const auto f = static_cast<uint32_t>(fraction * Pow10[8 - places]);
+        const uint32_t high = f / 10000, low = f % 10000;
+        char digits[8];
+        std::memcpy(digits, kDigitPairs + 2 * (high / 100), 2);
+        std::memcpy(digits + 2, kDigitPairs + 2 * (high % 100), 2);
+        std::memcpy(digits + 4, kDigitPairs + 2 * (low / 100), 2);
+        std::memcpy(digits + 6, kDigitPairs + 2 * (low % 100), 2);
+        std::memcpy(out, digits, static_cast<std::size_t>(places));
+        out += places;
+    } else if (places > 0) {
         out = Append(out, sep.Text());
         // Two digits at a time from the right, then the odd one.
         int k = places;

@@ -400,14 +400,18 @@ char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSe
         // two halves and each into two pairs. The divisions of the halves
         // do not wait for each other, where pairs taken one after the other
         // from the right would be a chain of four.
+        // The digits are gathered in a register and stored byte by byte:
+        // stored as pairs and copied on as a whole, the copy would wait
+        // for the pairs to reach memory.
         const auto f = static_cast<uint32_t>(fraction * Pow10[8 - places]);
         const uint32_t high = f / 10000, low = f % 10000;
-        char digits[8];
-        std::memcpy(digits, kDigitPairs + 2 * (high / 100), 2);
-        std::memcpy(digits + 2, kDigitPairs + 2 * (high % 100), 2);
-        std::memcpy(digits + 4, kDigitPairs + 2 * (low / 100), 2);
-        std::memcpy(digits + 6, kDigitPairs + 2 * (low % 100), 2);
-        std::memcpy(out, digits, static_cast<std::size_t>(places));
+        const auto pair = [](uint32_t n) {
+            return static_cast<uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * n])) |
+                   static_cast<uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * n + 1])) << 8;
+        };
+        const uint64_t digits = pair(high / 100) | pair(high % 100) << 16 |
+                                pair(low / 100) << 32 | pair(low % 100) << 48;
+        for (int k = 0; k < places; ++k) out[k] = static_cast<char>(digits >> (8 * k));
         out += places;
     } else if (places > 0) {
         out = Append(out, sep.Text());

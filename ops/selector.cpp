@@ -43,7 +43,7 @@ public:
 
     CellIndex(const std::vector<SelectorCandidate> &candidates,
               const std::vector<std::size_t> &order)
-        : starts_(static_cast<std::size_t>(kColumns) * kRows + 1, 0) {
+        : cells_(static_cast<std::size_t>(kColumns) * kRows) {
         for (int row = 0; row < kRows; ++row) {
             for (int column = 0; column < kColumns; ++column) {
                 const double south = -90.0 + row * kCell;
@@ -59,31 +59,22 @@ public:
                                         west + kCell + kMargin,
                                         south + kCell + kMargin,
                                         true};
+                std::vector<Entry> &list = cells_[Cell(row, column)];
                 for (const std::size_t i : order) {
                     const SelectorCandidate &c = candidates[i];
                     if (!c.Area.Intersects(cell)) continue;
                     const bool whole = c.Area.Holds(widened);
-                    entries_.push_back({static_cast<std::uint32_t>(i), whole});
+                    list.push_back({static_cast<std::uint32_t>(i), whole});
                     if (whole && c.Op) break;
                 }
-                starts_[Cell(row, column) + 1] = static_cast<std::uint32_t>(entries_.size());
             }
         }
     }
 
-    // A cell's candidates, in the order of preference.
-    struct List {
-        const Entry *First = nullptr, *Last = nullptr;
-        const Entry *begin() const { return First; }
-        const Entry *end() const { return Last; }
-    };
-
     // The candidates that may hold (lat, lon), degrees, longitude any turn;
     // null for a point no cell holds (NaN, a latitude beyond a pole).
-    // The list of the cell of a point; an empty one for a latitude beyond
-    // a pole or a coordinate that is not a number.
-    List At(double lat, double lon) const {
-        if (!(lat >= -90.0 && lat <= 90.0) || !std::isfinite(lon)) return {};
+    const std::vector<Entry> *At(double lat, double lon) const {
+        if (!(lat >= -90.0 && lat <= 90.0) || !std::isfinite(lon)) return nullptr;
         // fmod is exact, and leaves a value already in [0, 360) as it is.
         double east = lon + 180.0;
         if (!(east >= 0.0 && east < 360.0)) {
@@ -92,18 +83,14 @@ public:
         }
         const int row = std::min(kRows - 1, static_cast<int>((lat + 90.0) / kCell));
         const int column = std::min(kColumns - 1, static_cast<int>(east / kCell));
-        const std::size_t cell = Cell(row, column);
-        return {entries_.data() + starts_[cell], entries_.data() + starts_[cell + 1]};
+        return &cells_[Cell(row, column)];
     }
 
 private:
     static std::size_t Cell(int row, int column) {
         return static_cast<std::size_t>(row) * kColumns + column;
     }
-    // All lists in one array, cell after cell: for points spread over the
-    // world, a list of its own for each cell cost two cache misses a point.
-    std::vector<std::uint32_t> starts_;  // cell c's list: [starts_[c], starts_[c + 1])
-    std::vector<Entry> entries_;
+    std::vector<std::vector<Entry>> cells_;
 };
 
 struct Shared {
@@ -137,7 +124,9 @@ private:
         const double lat = point.Phi / 3600.0;
         const double lon = (point.Lam + shared_.Rules.SourcePrimeMeridian) / 3600.0;
         passedOver_ = kNoCandidate;
-        for (const CellIndex::Entry &entry : shared_.Cells.At(lat, lon)) {
+        const std::vector<CellIndex::Entry> *list = shared_.Cells.At(lat, lon);
+        if (!list) throw Exception(NoneCovers(lat, lon));
+        for (const CellIndex::Entry &entry : *list) {
             const std::uint32_t i = entry.Candidate;
             if (!entry.WholeCell && !shared_.Rules.Candidates[i].Area.Contains(lat, lon)) continue;
             if (!workers_[i]) {

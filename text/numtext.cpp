@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <bit>
 #include <cstring>
 #include <system_error>
 
@@ -103,46 +102,6 @@ ParseResult DecimalToDouble(std::string_view intDigits, std::string_view fracDig
     return {ParseStatus::Ok, negative ? -magnitude : magnitude};
 }
 
-// Eight ASCII digits at once (little-endian loads), as fast_float reads
-// them: whether the eight bytes at p are all digits, and their value.
-inline uint64_t LoadEight(const char *p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-
-inline bool AllDigits(uint64_t v) {
-    return (((v + 0x4646464646464646ULL) | (v - 0x3030303030303030ULL)) &
-            0x8080808080808080ULL) == 0;
-}
-
-inline uint32_t EightDigits(uint64_t v) {
-    constexpr uint64_t mask = 0x000000FF000000FFULL;
-    constexpr uint64_t mul1 = 100 + (1000000ULL << 32);
-    constexpr uint64_t mul2 = 1 + (10000ULL << 32);
-    v -= 0x3030303030303030ULL;
-    v = v * 10 + (v >> 8);
-    v = (((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32;
-    return static_cast<uint32_t>(v);
-}
-
-// Appends the digits from p on to `significand` (which wraps, like the
-// digit-by-digit sum, beyond 19 digits) and returns where they end.
-inline const char *ScanDigits(const char *p, const char *end, uint64_t &significand) {
-    while (end - p >= 8) {
-        const uint64_t v = LoadEight(p);
-        if (!AllDigits(v)) break;
-        significand = significand * 100000000 + EightDigits(v);
-        p += 8;
-    }
-    while (p != end && IsDigit(*p)) {
-        significand = significand * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    return p;
-}
-
 ParseResult ParseNumber(std::string_view text, DecimalSeparator sep) {
     // One pass over the text checks its form and, on the way, gathers the
     // digits as one integer for the fast path.
@@ -159,7 +118,10 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep) {
     // The integer wraps beyond 19 digits; the digit count then rules it out.
     uint64_t significand = 0;
     const char *const intBegin = p;
-    p = ScanDigits(p, end, significand);
+    while (p != end && IsDigit(*p)) {
+        significand = significand * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
     const char *const intEnd = p;
     const char *fracBegin = p;
     const std::string_view sepText = sep.Text();
@@ -168,7 +130,10 @@ ParseResult ParseNumber(std::string_view text, DecimalSeparator sep) {
     if (hasSeparator) {
         p += sepText.size();
         fracBegin = p;
-        p = ScanDigits(p, end, significand);
+        while (p != end && IsDigit(*p)) {
+            significand = significand * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
     }
     const char *const fracEnd = p;
     if (intBegin == intEnd && !hasSeparator)
@@ -394,26 +359,7 @@ char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSe
     const uint64_t whole = DivPow10(units, places);
     uint64_t fraction = units - whole * Pow10[places];
     out = std::to_chars(out, out + 20, whole).ptr;
-    if (places > 0 && places <= 8) {
-        out = Append(out, sep.Text());
-        // Up to 8 digits: padded to 8 on the right, in 32 bits, split into
-        // two halves and each into two pairs. The divisions of the halves
-        // do not wait for each other, where pairs taken one after the other
-        // from the right would be a chain of four.
-        // The digits are gathered in a register and stored byte by byte:
-        // stored as pairs and copied on as a whole, the copy would wait
-        // for the pairs to reach memory.
-        const auto f = static_cast<uint32_t>(fraction * Pow10[8 - places]);
-        const uint32_t high = f / 10000, low = f % 10000;
-        const auto pair = [](uint32_t n) {
-            return static_cast<uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * n])) |
-                   static_cast<uint64_t>(static_cast<unsigned char>(kDigitPairs[2 * n + 1])) << 8;
-        };
-        const uint64_t digits = pair(high / 100) | pair(high % 100) << 16 |
-                                pair(low / 100) << 32 | pair(low % 100) << 48;
-        for (int k = 0; k < places; ++k) out[k] = static_cast<char>(digits >> (8 * k));
-        out += places;
-    } else if (places > 0) {
+    if (places > 0) {
         out = Append(out, sep.Text());
         // Two digits at a time from the right, then the odd one.
         int k = places;

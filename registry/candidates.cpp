@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 
@@ -22,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "opcode.h"
 #include "session.h"
 
 namespace {
@@ -239,6 +243,56 @@ bool RecipeFields(Io &io, Recipe &c) {
     return true;
 }
 
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameEllipsoid(const TEllipsoid &a, const TEllipsoid &b) {
+    return SameBits(a.EquatorRadius, b.EquatorRadius) &&
+           SameBits(a.InverseFlattening, b.InverseFlattening);
+}
+
+// Whether two plans have the same steps, number for number.
+bool SamePlan(const OperationPlan &a, const OperationPlan &b) {
+    if (a.Steps.size() != b.Steps.size() ||
+        !SameBits(a.SourcePrimeMeridian, b.SourcePrimeMeridian) ||
+        !SameBits(a.TargetPrimeMeridian, b.TargetPrimeMeridian) ||
+        !SameEllipsoid(a.SourceEllipsoid, b.SourceEllipsoid) ||
+        !SameEllipsoid(a.TargetEllipsoid, b.TargetEllipsoid))
+        return false;
+    for (std::size_t i = 0; i < a.Steps.size(); ++i) {
+        if (a.Steps[i].index() != b.Steps[i].index()) return false;
+        const bool same = std::visit(
+            [&](const auto &x) {
+                using T = std::decay_t<decltype(x)>;
+                const T &y = std::get<T>(b.Steps[i]);
+                if constexpr (std::is_same_v<T, TranslationStep>) {
+                    return SameEllipsoid(x.A, y.A) && SameEllipsoid(x.B, y.B) &&
+                           SameBits(x.Shift.dX, y.Shift.dX) && SameBits(x.Shift.dY, y.Shift.dY) &&
+                           SameBits(x.Shift.dZ, y.Shift.dZ);
+                } else if constexpr (std::is_same_v<T, HelmertStep>) {
+                    const THelmert &p = x.Parameters, &q = y.Parameters;
+                    return SameEllipsoid(x.A, y.A) && SameEllipsoid(x.B, y.B) &&
+                           SameBits(p.tX, q.tX) && SameBits(p.tY, q.tY) && SameBits(p.tZ, q.tZ) &&
+                           SameBits(p.rX, q.rX) && SameBits(p.rY, q.rY) && SameBits(p.rZ, q.rZ) &&
+                           SameBits(p.dS, q.dS) && p.Convention == q.Convention &&
+                           p.HasPivot == q.HasPivot && SameBits(p.Pivot.X, q.Pivot.X) &&
+                           SameBits(p.Pivot.Y, q.Pivot.Y) && SameBits(p.Pivot.Z, q.Pivot.Z);
+                } else if constexpr (std::is_same_v<T, OffsetStep>) {
+                    return SameBits(x.Lat, y.Lat) && SameBits(x.Lon, y.Lon) &&
+                           SameBits(x.Height, y.Height);
+                } else if constexpr (std::is_same_v<T, GridStep>) {
+                    return x.Path == y.Path && x.Name == y.Name && x.Reverse == y.Reverse;
+                } else {
+                    return false;  // PROJ's steps are never kept
+                }
+            },
+            a.Steps[i]);
+        if (!same) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string CandidateKey(Session &s, const std::string &src, const std::string &tgt) {
@@ -342,4 +396,87 @@ void StoreCandidates(Session &s, const std::string &key,
     }
     const bool written = ::close(fd) == 0 && put == text.size();
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+void NoteTranslation(RegistryOperation &op, bool singleTransformation) {
+    if (op.Runs != RunKind::Native && op.Runs != RunKind::Proj) return;
+    for (const OperationStep &step : op.Plan.Steps) {
+        if (const auto *t = std::get_if<TranslationStep>(&step);
+            t && op.Plan.Steps.size() == 1 && singleTransformation) {
+            op.IsTranslation = true;
+            // As registered, like the direction the listing shows.
+            op.Shift = t->Shift;
+            if (op.Reverse) op.Shift = {-t->Shift.dX, -t->Shift.dY, -t->Shift.dZ};
+        }
+    }
+}
+
+std::optional<std::string> PartRecipe(const PJ *part) {
+    if (!part) return std::nullopt;
+    const PJ_TYPE type = proj_get_type(part);
+    if (type == PJ_TYPE_CONVERSION) return std::string();
+    if (type != PJ_TYPE_TRANSFORMATION) return std::nullopt;
+    const OperationId id = IdentifierOf(part);
+    if (id.Auth.empty() || id.Code.empty()) return std::nullopt;
+    return id.Text();
+}
+
+bool Replan(Session &s, const CandidateRecipe &kept, ReplanReads &reads, RegistryOperation &op) {
+    std::map<std::string, CrsEnd> &ends = reads.Ends;
+    op = kept.Op;
+    const bool single = kept.Parts.size() == 1 && !kept.Parts[0].empty();
+    if (kept.Plan) {
+        op.Plan = *kept.Plan;
+        op.Runs = RunKind::Native;
+        NoteTranslation(op, single);
+        return true;
+    }
+    const std::string label = Label(op.Code, op.Name.c_str());
+    CrsEnd from, to;
+    try {
+        for (const auto &[id, end, role] : {std::tuple{&kept.From, &from, "source"},
+                                            std::tuple{&kept.To, &to, "target"}}) {
+            auto found = ends.find(*id);
+            if (found == ends.end()) {
+                const std::size_t colon = id->find(':');
+                if (colon == std::string::npos) return false;
+                PjPtr crs = s.Create(id->substr(0, colon), id->substr(colon + 1), PJ_CATEGORY_CRS);
+                if (!crs) return false;
+                CrsEnd read = s.ReadEnd(crs.get(), role, label);
+                s.RequireGeographic(read, role, label);
+                found = ends.emplace(*id, std::move(read)).first;
+            }
+            *end = found->second;
+        }
+    } catch (const RegistryError &) {
+        return false;
+    }
+    std::vector<const PJ *> parts;
+    for (const std::string &part : kept.Parts) {
+        if (part.empty()) continue;  // a conversion: no step
+        auto found = reads.Parts.find(part);
+        if (found == reads.Parts.end()) {
+            const OperationId id = ParseOperationId(part);
+            PjPtr read = s.Create(id.Auth, id.Code, PJ_CATEGORY_COORDINATE_OPERATION, true);
+            if (read && id.Inverse) read.reset(proj_coordoperation_create_inverse(s.Ctx, read.get()));
+            found = reads.Parts.emplace(part, std::move(read)).first;
+        }
+        if (!found->second) return false;
+        parts.push_back(found->second.get());
+    }
+    s.LastProjMessage.clear();
+    if (!s.PlanNatively(parts, from, to, op)) return false;
+    NoteTranslation(op, single);
+    return true;
+}
+
+bool ReplansAs(Session &s, const CandidateRecipe &kept, ReplanReads &reads,
+               const RegistryOperation &planned) {
+    RegistryOperation again;
+    return Replan(s, kept, reads, again) && again.Runs == planned.Runs &&
+           again.MissingGrid == planned.MissingGrid && again.Refusal == planned.Refusal &&
+           again.IsTranslation == planned.IsTranslation &&
+           SameBits(again.Shift.dX, planned.Shift.dX) &&
+           SameBits(again.Shift.dY, planned.Shift.dY) &&
+           SameBits(again.Shift.dZ, planned.Shift.dZ) && SamePlan(again.Plan, planned.Plan);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the registry: the operations between two CRSs as the last
-// search found them, kept between runs.
+// search found them, kept between runs, and planned again from what is kept.
 //
 // PROJ's search for every operation between two CRSs, chains through other
 // CRSs included, sets up every candidate it considers: some 70 ms for ED50
@@ -16,13 +16,15 @@
 // depends on this machine's grids is kept: a candidate with a grid is
 // planned anew at each run from its registry operations.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "registry.h"
+#include <proj.h>
 
-class Session;
+#include "registry.h"
+#include "session.h"
 
 // One candidate as kept: its description, and how to make it again.
 struct CandidateRecipe {
@@ -59,3 +61,31 @@ std::optional<std::vector<CandidateRecipe>> LoadCandidates(Session &s, const std
 // the next run searches again.
 void StoreCandidates(Session &s, const std::string &key,
                      const std::vector<CandidateRecipe> &candidates);
+
+// Sets op.IsTranslation and op.Shift (as registered, like the direction a
+// listing shows) when `singleTransformation` is one transformation whose
+// plan is one translation.
+void NoteTranslation(RegistryOperation &op, bool singleTransformation);
+
+// How one part of a candidate (a chain's step, or the operation itself) is
+// read again from the registry: its identifier, or "" for a conversion;
+// nothing when it has no identifier to read it by.
+std::optional<std::string> PartRecipe(const PJ *part);
+
+// What replanning reads from the registry, read once: chains share the
+// same few operations (ED50 to WGS 84: 73 candidates, 23 operations).
+struct ReplanReads {
+    std::map<std::string, CrsEnd> Ends;  // by CRS identifier
+    std::map<std::string, PjPtr> Parts;  // by part identifier; null: unreadable
+};
+
+// Plans a kept candidate from its parts, read anew from the registry (the
+// grids as installed now), into `op`; false when a part or an end cannot
+// be read, or only PROJ could run it (then the search is made again).
+bool Replan(Session &s, const CandidateRecipe &kept, ReplanReads &reads, RegistryOperation &op);
+
+// Whether planning `kept` again gives `planned` exactly, step for step and
+// number for number: what is kept must never choose otherwise than the
+// search it stands for.
+bool ReplansAs(Session &s, const CandidateRecipe &kept, ReplanReads &reads,
+               const RegistryOperation &planned);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <system_error>
@@ -212,6 +213,11 @@ bool RecipeFields(Io &io, Recipe &c) {
         return false;
     for (auto &part : c.Parts)
         if (!io.Field(part)) return false;
+    if (!(io.Field(c.Missing) && io.Field(op.MissingGrid) && io.Field(op.Refusal) &&
+          Count(io, c.Grids, 64)))
+        return false;
+    for (auto &[name, presence] : c.Grids)
+        if (!(io.Field(name) && io.Field(presence))) return false;
     bool planned = c.Plan.has_value();
     if (!io.Field(planned)) return false;
     if (!planned) return true;
@@ -315,6 +321,13 @@ std::string CandidateKey(Session &s, const std::string &src, const std::string &
         const char *value = proj_context_get_database_metadata(s.Ctx, item);
         key.Field(std::string_view(value ? value : ""));
     }
+    s.LastProjMessage.clear();
+    // Where PROJ looks for grids, and whether it may fetch them: a
+    // candidate kept as missing a grid is judged by what lies there.
+    key.Field(std::string_view(info.searchpath ? info.searchpath : ""));
+    const char *user = proj_context_get_user_writable_directory(s.Ctx, 0);
+    key.Field(std::string_view(user ? user : ""));
+    key.Field(proj_context_is_network_enabled(s.Ctx) != 0);
     s.LastProjMessage.clear();
     // The build whose rules planned what is kept: this module's file.
     Dl_info self{};
@@ -425,6 +438,15 @@ bool Replan(Session &s, const CandidateRecipe &kept, ReplanReads &reads, Registr
     std::map<std::string, CrsEnd> &ends = reads.Ends;
     op = kept.Op;
     const bool single = kept.Parts.size() == 1 && !kept.Parts[0].empty();
+    if (kept.Missing) {
+        for (const auto &[name, presence] : kept.Grids)
+            if (GridPresence(name, reads) != presence) return false;
+        op.Runs = RunKind::MissingGrid;
+        // Its plan holds only what the choice reads of any candidate: the
+        // prime meridians and ellipsoids of its ends.
+        if (kept.Plan) op.Plan = *kept.Plan;
+        return true;
+    }
     if (kept.Plan) {
         op.Plan = *kept.Plan;
         op.Runs = RunKind::Native;
@@ -479,4 +501,85 @@ bool ReplansAs(Session &s, const CandidateRecipe &kept, ReplanReads &reads,
            SameBits(again.Shift.dX, planned.Shift.dX) &&
            SameBits(again.Shift.dY, planned.Shift.dY) &&
            SameBits(again.Shift.dZ, planned.Shift.dZ) && SamePlan(again.Plan, planned.Plan);
+}
+
+std::size_t GridPresence(const std::string &name, ReplanReads &reads) {
+    if (name.empty()) return 0;
+    const auto regular = [](const std::string &path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    if (name.front() == '/') return regular(name) ? 1 : 0;
+    const auto lower = [](std::string text) {
+        for (char &c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    const std::string wanted = lower(name);
+    bool otherCase = false;
+    const PJ_INFO info = proj_info();
+    for (std::string_view rest = info.searchpath ? info.searchpath : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty()) continue;
+        if (regular(folder + '/' + name)) return 1;
+        if (name.find('/') != std::string::npos) continue;  // a file in a subfolder: exact only
+        auto listed = reads.Folders.find(folder);
+        if (listed == reads.Folders.end()) {
+            std::set<std::string> names;
+            std::error_code error;
+            for (std::filesystem::directory_iterator it(folder, error);
+                 !error && it != std::filesystem::directory_iterator(); it.increment(error))
+                names.insert(lower(it->path().filename().string()));
+            listed = reads.Folders.emplace(folder, std::move(names)).first;
+        }
+        otherCase = otherCase || listed->second.count(wanted) != 0;
+    }
+    return otherCase ? 2 : 0;
+}
+
+std::optional<std::vector<std::pair<std::string, std::size_t>>> WatchedGrids(
+    Session &s, const PJ *op, const std::vector<const PJ *> &parts, ReplanReads &reads) {
+    if (proj_context_is_network_enabled(s.Ctx)) return std::nullopt;
+    std::vector<std::pair<std::string, std::size_t>> grids;
+    const int count = proj_coordoperation_get_grid_used_count(s.Ctx, op);
+    for (int i = 0; i < count; ++i) {
+        const char *shortName = nullptr, *fullName = nullptr, *package = nullptr, *url = nullptr;
+        int direct = 0, open = 0, available = 0;
+        if (!proj_coordoperation_get_grid_used(s.Ctx, op, i, &shortName, &fullName, &package, &url,
+                                               &direct, &open, &available) ||
+            !shortName || !*shortName)
+            return std::nullopt;
+        const std::size_t presence = GridPresence(shortName, reads);
+        grids.emplace_back(shortName, presence);
+        if (presence == 1 && !available) return std::nullopt;
+        if (available && presence != 1) {
+            // Found under another name: PROJ knows the file by its older
+            // name too (BETA2007.gsb for de_adv_BETA2007.tif); that file is
+            // watched as well.
+            const std::string found = fullName ? fullName : "";
+            if (found.empty() || found.front() != '/' || GridPresence(found, reads) != 1)
+                return std::nullopt;
+            grids.emplace_back(found, 1);
+        }
+    }
+    // The file names as registered, which the native planner looks for too.
+    for (const PJ *part : parts) {
+        if (!part || proj_coordoperation_get_grid_used_count(s.Ctx, part) == 0) continue;
+        const OperationId origin = IdentifierOf(part);
+        if (origin.Auth.empty()) return std::nullopt;
+        const PjPtr registered = s.Create(origin.Auth, origin.Code, PJ_CATEGORY_COORDINATE_OPERATION);
+        const int params = registered ? proj_coordoperation_get_param_count(s.Ctx, registered.get()) : 0;
+        for (int i = 0; i < params; ++i) {
+            const char *value = nullptr;
+            if (proj_coordoperation_get_param(s.Ctx, registered.get(), i, nullptr, nullptr, nullptr,
+                                              nullptr, &value, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr) &&
+                value && *value)
+                grids.emplace_back(value, GridPresence(value, reads));
+        }
+    }
+    s.LastProjMessage.clear();
+    return grids;
 }

@@ -12,13 +12,17 @@
 // what it downloads), under a key naming PROJ's release, the database
 // file and the versions the database records; a file that does not match
 // the key, or cannot be read whole, is not used; the key also names the
-// build of the registry module, whose rules made the plans. Nothing that
-// depends on this machine's grids is kept: a candidate with a grid is
-// planned anew at each run from its registry operations.
+// build of the registry module, whose rules made the plans, and where PROJ
+// looks for grids. What depends on this machine's grids is looked at anew
+// at each run: a candidate that runs with a grid is planned again from its
+// registry operations; one refused for a missing grid stands while the grid
+// files that decided it lie as they did.
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <proj.h>
@@ -39,9 +43,18 @@ struct CandidateRecipe {
     // only changes how a point is written (it adds no step).
     std::vector<std::string> Parts;
     // Its plan, when that depends on the registry alone: native steps
-    // without a grid (translations, Helmert, offsets). Without it, the
-    // parts are read and planned anew at each run.
+    // without a grid (translations, Helmert, offsets), or no steps for one
+    // kept as Missing. Without it, the parts are read and planned anew at
+    // each run.
     std::optional<OperationPlan> Plan;
+    // A candidate refused for a grid that is not installed (op.MissingGrid
+    // and op.Refusal kept as they were). It stands as long as each grid
+    // file in Grids still lies as it did (GridPresence); when one has come
+    // or gone, the search is made again.
+    bool Missing = false;
+    // The grid files whose presence decided it, by name, each with how it
+    // lay in PROJ's folders (GridPresence).
+    std::vector<std::pair<std::string, std::size_t>> Grids;
 };
 
 // The key of the candidates from `src` to `tgt` (the registry's own
@@ -77,7 +90,23 @@ std::optional<std::string> PartRecipe(const PJ *part);
 struct ReplanReads {
     std::map<std::string, CrsEnd> Ends;  // by CRS identifier
     std::map<std::string, PjPtr> Parts;  // by part identifier; null: unreadable
+    // The names in each of PROJ's folders, in lower case.
+    std::map<std::string, std::set<std::string>> Folders;
 };
+
+// How a grid file `name` ("nl_nsgi_rdtrans2018.tif", "netherlands/rdtrans2008")
+// lies in PROJ's folders: 0 not at all, 1 under that exact name (a regular
+// file), 2 only under the name in other letter case (the native planner
+// takes such a file).
+std::size_t GridPresence(const std::string &name, ReplanReads &reads);
+
+// The grid files that decide whether `op`, made of `parts`, can run: every
+// grid PROJ says it uses, and the file names its operations are registered
+// with, each with its GridPresence. Nothing when PROJ cannot list them,
+// would fetch them over the network, or sees a grid otherwise than
+// GridPresence does.
+std::optional<std::vector<std::pair<std::string, std::size_t>>> WatchedGrids(
+    Session &s, const PJ *op, const std::vector<const PJ *> &parts, ReplanReads &reads);
 
 // Plans a kept candidate from its parts, read anew from the registry (the
 // grids as installed now), into `op`; false when a part or an end cannot

@@ -263,15 +263,26 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
             CandidateRecipe recipe;
             if (PjPtr from{proj_get_source_crs(s.Ctx, pj.get())}) recipe.From = IdOf(from.get());
             if (PjPtr to{proj_get_target_crs(s.Ctx, pj.get())}) recipe.To = IdOf(to.get());
-            keep = fromSteps && !recipe.From.empty() && !recipe.To.empty();
             std::vector<const PJ *> parts;
             for (const PjPtr &step : steps) parts.push_back(step.get());
             if (type != PJ_TYPE_CONCATENATED_OPERATION) parts.assign(1, pj.get());
-            for (const PJ *part : parts) {
-                const std::optional<std::string> made = PartRecipe(part);
-                if (!made) keep = false;
-                if (!keep) break;
-                recipe.Parts.push_back(*made);
+            if (op.Runs == RunKind::MissingGrid) {
+                // A grid is missing: it stands for as long as the grid files
+                // that decided it lie as they do now.
+                const auto grids = WatchedGrids(s, pj.get(), parts, reads);
+                keep = grids && !grids->empty();
+                if (keep) {
+                    recipe.Missing = true;
+                    recipe.Grids = *grids;
+                }
+            } else {
+                keep = fromSteps && !recipe.From.empty() && !recipe.To.empty();
+                for (const PJ *part : parts) {
+                    const std::optional<std::string> made = PartRecipe(part);
+                    if (!made) keep = false;
+                    if (!keep) break;
+                    recipe.Parts.push_back(*made);
+                }
             }
             if (keep) recipes.emplace(DirectedCode(code, reverse), std::move(recipe));
         }
@@ -373,13 +384,18 @@ std::vector<RegistryOperation> Registry::OperationsBetween(std::string_view srcC
             recipe.Op = op;
             recipe.Op.Plan = OperationPlan{};
             recipe.Op.Runs = RunKind::Unusable;
-            recipe.Op.MissingGrid.clear();
-            recipe.Op.Refusal.clear();
+            if (!recipe.Missing) {
+                recipe.Op.MissingGrid.clear();
+                recipe.Op.Refusal.clear();
+            }
             recipe.Op.IsTranslation = false;
             recipe.Op.Shift = {};
+            // One missing a grid keeps the ends of its plan, all the choice
+            // reads of it.
+            if (recipe.Missing) recipe.Plan = op.Plan;
             if (!ReplansAs(s, recipe, reads, op)) return direct;
             // A plan without a grid depends on the registry alone.
-            if (op.Runs == RunKind::Native &&
+            if (!recipe.Missing && op.Runs == RunKind::Native &&
                 std::all_of(op.Plan.Steps.begin(), op.Plan.Steps.end(), [](const auto &step) {
                     return std::holds_alternative<TranslationStep>(step) ||
                            std::holds_alternative<HelmertStep>(step) ||

@@ -726,6 +726,10 @@ TEST(BatchOperations, KeptCandidatesChooseAsTheSearchDoes) {
          "40.4 -3.7 700\n35 33 0\n60 5 10\n41.4 2.2 5\n52.5 13.4 40\n40 -40 0\n"},
         {With({"--from", "EPSG:4314", "--to", "EPSG:4258"}, deg), "52.5 13.4 40\n48.1 11.6 500\n"},
         {With({"--from", "EPSG:4277", "--to", "EPSG:4326"}, deg), "51.5 -0.12 10\n57 -4 300\n"},
+        // ETRS89 to WGS 84: 565 candidates, chains through other datums,
+        // a grid PROJ finds under its older name (BETA2007.gsb), one only
+        // PROJ could run, refused for its missing grid.
+        {With({"--from", "EPSG:4258", "--to", "EPSG:4326"}, deg), "52 5 0\n52.5 13.4 40\n60 11 100\n"},
         // A prime meridian; superseded operations.
         {With({"--from", "EPSG:4807", "--to", "EPSG:4326"}, deg), "48.2 0.5 0\n"},
         {With({"--from", "EPSG:4202", "--to", "EPSG:4283"}, deg), "-42.88 147.33 0\n-33.9 151.2 0\n"},
@@ -770,6 +774,28 @@ TEST(BatchOperations, KeptCandidatesChooseAsTheSearchDoes) {
             struct stat st {};
             EXPECT_TRUE(::stat(file.c_str(), &st) == 0 && st.st_size > 100) << damage;
         }
+    }
+
+    // A grid that appears after the search (here a copy of another grid
+    // under the name of one that was missing) is seen: the run gives what
+    // a new search gives.
+    {
+        std::system(("rm -rf '" + kept + "'").c_str());
+        const std::vector<std::string> args =
+            With({"--from", "EPSG:4230", "--to", "EPSG:4326"}, deg);
+        const std::string madrid = "40.4 -3.7 700\n";
+        const Outcome before = RunBatch(args, madrid, env);
+        ASSERT_NE(before.err.find("es_ign_SPED2ETV2.tif, not installed"), std::string::npos)
+            << before.err;
+        const std::string grid = folder + "/es_ign_SPED2ETV2.tif";
+        ASSERT_EQ(std::system(("cp /usr/share/proj/BETA2007.gsb '" + grid + "'").c_str()), 0);
+        const Outcome withKept = RunBatch(args, madrid, env);
+        std::system(("rm -rf '" + kept + "'").c_str());
+        const Outcome searched = RunBatch(args, madrid, env);
+        EXPECT_EQ(withKept.out, searched.out);
+        EXPECT_EQ(withKept.err, searched.err);
+        EXPECT_NE(withKept.out, before.out);
+        std::remove(grid.c_str());
     }
 
     // A kept name edited in place shows where the file is trusted, and that

@@ -10,8 +10,12 @@
 
 #include "albers.h"
 #include "proj_reference.h"
+#include "projection_checks.h"
 
 namespace {
+
+using projection_checks::ExpectComesBack;
+using projection_checks::ExpectGridComesBack;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
@@ -82,26 +86,14 @@ TEST(AlbersEqualArea, RoundTrips) {
         for (double lat = -85.0; lat <= 85.0; lat += 2.5) {
             for (double lon = -180.0; lon <= 180.0; lon += 7.5) {
                 const GeographicPoint p{lat * kDeg, lon * kDeg};
-                const GeographicPoint q = projection->Inverse(projection->Forward(p));
-                ASSERT_NEAR(q.Lat, p.Lat, 1e-12) << lat << " " << lon;
-                ASSERT_NEAR(std::remainder(q.Lon - p.Lon, 2 * kPi), 0.0, 1e-12)
-                    << lat << " " << lon;
-                ASSERT_GT(q.Lon, -kPi);
-                ASSERT_LE(q.Lon, kPi);
+                ExpectComesBack(*projection, p);
             }
         }
         const GridPoint origin =
             projection->Forward({c.params.latF * kDeg + 0.2, c.params.lonF * kDeg});
-        for (double dE = -2e6; dE <= 2e6; dE += 2e5) {
-            for (double dN = -1e6; dN <= 1e6; dN += 1e5) {
-                const GridPoint g{origin.Easting + dE, origin.Northing + dN};
-                const GridPoint h = projection->Forward(projection->Inverse(g));
-                // C - rho^2 n^2 / a^2 cancels a digit or two far from the
-                // origin: some 1e-8 m at 2000 km.
-                ASSERT_NEAR(h.Easting, g.Easting, 5e-8) << dE << " " << dN;
-                ASSERT_NEAR(h.Northing, g.Northing, 5e-8) << dE << " " << dN;
-            }
-        }
+        // C - rho^2 n^2 / a^2 cancels a digit or two far from the
+        // origin: some 1e-8 m at 2000 km.
+        ExpectGridComesBack(*projection, origin, 2e6, 1e6, 5e-8);
     }
 }
 

@@ -8,8 +8,12 @@
 
 #include "cassini.h"
 #include "proj_reference.h"
+#include "projection_checks.h"
 
 namespace {
+
+using projection_checks::LonDiff;
+using projection_checks::Random;
 
 constexpr double kDeg = std::numbers::pi / 180;
 constexpr TEllipsoid kWgs84{6378137.0, 298.257223563};
@@ -34,16 +38,6 @@ ProjectionParameters TrinidadGridInLinks() {
     return CassParameters({31706587.88, 294.2606764}, Dms(10, 26, 30), Dms(-61, 20, 0), 430000,
                           325000);
 }
-
-struct Random {
-    std::mt19937_64 engine;
-    explicit Random(std::uint64_t seed) : engine(seed) {}
-    double Uniform(double lo, double hi) {
-        return lo + (hi - lo) * (static_cast<double>(engine() >> 11) * 0x1p-53);
-    }
-};
-
-double LonDiff(double a, double b) { return std::remainder(a - b, 2 * std::numbers::pi); }
 
 // The guidance note's example, Trinidad 1903 / Trinidad Grid, in links:
 // 10 N 62 W is E 66644.94, N 82536.22 links; back to the thousandth of a

@@ -9,8 +9,12 @@
 
 #include "laea.h"
 #include "proj_reference.h"
+#include "projection_checks.h"
 
 namespace {
+
+using projection_checks::ExpectComesBack;
+using projection_checks::ExpectGridComesBack;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
@@ -77,24 +81,11 @@ TEST(LambertAzimuthalEqualArea, RoundTrips) {
                     cosLat0 * std::cos(lat * kDeg) * std::cos((lon - c.lon0) * kDeg);
                 if (cosDistance < std::cos(160 * kDeg)) continue;
                 const GeographicPoint p{lat * kDeg, lon * kDeg};
-                const GeographicPoint q = projection->Inverse(projection->Forward(p));
-                ASSERT_NEAR(q.Lat, p.Lat, 1e-12) << lat << " " << lon;
-                if (std::fabs(lat) == 90.0) continue;
-                ASSERT_NEAR(std::remainder(q.Lon - p.Lon, 2 * kPi), 0.0, 1e-12)
-                    << lat << " " << lon;
-                ASSERT_GT(q.Lon, -kPi);
-                ASSERT_LE(q.Lon, kPi);
+                ExpectComesBack(*projection, p);
             }
         }
         const GridPoint centre = projection->Forward({c.lat0 * kDeg, c.lon0 * kDeg});
-        for (double dE = -5e6; dE <= 5e6; dE += 5e5) {
-            for (double dN = -5e6; dN <= 5e6; dN += 5e5) {
-                const GridPoint g{centre.Easting + dE, centre.Northing + dN};
-                const GridPoint h = projection->Forward(projection->Inverse(g));
-                ASSERT_NEAR(h.Easting, g.Easting, 1e-8) << dE << " " << dN;
-                ASSERT_NEAR(h.Northing, g.Northing, 1e-8) << dE << " " << dN;
-            }
-        }
+        ExpectGridComesBack(*projection, centre, 5e6, 5e6);
     }
 }
 

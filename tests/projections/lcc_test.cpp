@@ -11,8 +11,12 @@
 
 #include "lcc.h"
 #include "proj_reference.h"
+#include "projection_checks.h"
 
 namespace {
+
+using projection_checks::ExpectComesBack;
+using projection_checks::ExpectGridComesBack;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
@@ -154,24 +158,11 @@ TEST(LambertConicConformal, RoundTrips) {
             if (farSign * lat > 85.0) continue;
             for (double lon = -180.0; lon <= 180.0; lon += 7.5) {
                 const GeographicPoint p{lat * kDeg, lon * kDeg};
-                const GeographicPoint q = projection->Inverse(projection->Forward(p));
-                ASSERT_NEAR(q.Lat, p.Lat, 1e-12) << lat << " " << lon;
-                if (std::fabs(lat) == 90.0) continue;
-                double dLon = std::remainder(q.Lon - p.Lon, 2 * kPi);
-                ASSERT_NEAR(dLon, 0.0, 1e-12) << lat << " " << lon;
-                ASSERT_GT(q.Lon, -kPi);
-                ASSERT_LE(q.Lon, kPi);
+                ExpectComesBack(*projection, p);
             }
         }
         const GridPoint origin = projection->Forward({c.lat0 * kDeg, c.lon0 * kDeg});
-        for (double dE = -1e6; dE <= 1e6; dE += 1e5) {
-            for (double dN = -1e6; dN <= 1e6; dN += 1e5) {
-                const GridPoint g{origin.Easting + dE, origin.Northing + dN};
-                const GridPoint h = projection->Forward(projection->Inverse(g));
-                ASSERT_NEAR(h.Easting, g.Easting, 1e-8) << dE << " " << dN;
-                ASSERT_NEAR(h.Northing, g.Northing, 1e-8) << dE << " " << dN;
-            }
-        }
+        ExpectGridComesBack(*projection, origin, 1e6, 1e6);
     }
 }
 

@@ -8,8 +8,12 @@
 
 #include "mercator.h"
 #include "proj_reference.h"
+#include "projection_checks.h"
 
 namespace {
+
+using projection_checks::LonDiff;
+using projection_checks::Random;
 
 constexpr double kDeg = std::numbers::pi / 180;
 constexpr TEllipsoid kWgs84{6378137.0, 298.257223563};
@@ -54,16 +58,6 @@ ProjectionParameters PseudoMercator3857() {
 // note works them.
 ProjectionParameters Neiez() { return VariantA(kBessel, 110, 0.997, 3900000, 900000); }
 ProjectionParameters CaspianSea() { return VariantB(kKrassowsky, 42, 51, 0, 0); }
-
-struct Random {
-    std::mt19937_64 engine;
-    explicit Random(std::uint64_t seed) : engine(seed) {}
-    double Uniform(double lo, double hi) {
-        return lo + (hi - lo) * (static_cast<double>(engine() >> 11) * 0x1p-53);
-    }
-};
-
-double LonDiff(double a, double b) { return std::remainder(a - b, 2 * std::numbers::pi); }
 
 // The guidance note's worked examples, forward to the printed centimetre
 // and back to the printed thousandth of a second (the Pseudo-Mercator's

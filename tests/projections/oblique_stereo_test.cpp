@@ -10,8 +10,12 @@
 
 #include "oblique_stereo.h"
 #include "proj_reference.h"
+#include "projection_checks.h"
 
 namespace {
+
+using projection_checks::ExpectComesBack;
+using projection_checks::ExpectGridComesBack;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
@@ -80,24 +84,11 @@ TEST(ObliqueStereographic, RoundTrips) {
                 const double cosDistance = std::sin(lat0) * std::sin(p.Lat) +
                                            std::cos(lat0) * std::cos(p.Lat) * std::cos(lon * kDeg);
                 if (cosDistance < std::cos(150 * kDeg)) continue;
-                const GeographicPoint q = projection->Inverse(projection->Forward(p));
-                ASSERT_NEAR(q.Lat, p.Lat, 1e-12) << lat << " " << lon;
-                if (std::fabs(lat) == 90.0) continue;
-                ASSERT_NEAR(std::remainder(q.Lon - p.Lon, 2 * kPi), 0.0, 1e-12)
-                    << lat << " " << lon;
-                ASSERT_GT(q.Lon, -kPi);
-                ASSERT_LE(q.Lon, kPi);
+                ExpectComesBack(*projection, p);
             }
         }
         const GridPoint centre = projection->Forward({lat0, lon0});
-        for (double dE = -3e6; dE <= 3e6; dE += 3e5) {
-            for (double dN = -3e6; dN <= 3e6; dN += 3e5) {
-                const GridPoint g{centre.Easting + dE, centre.Northing + dN};
-                const GridPoint h = projection->Forward(projection->Inverse(g));
-                ASSERT_NEAR(h.Easting, g.Easting, 1e-8) << dE << " " << dN;
-                ASSERT_NEAR(h.Northing, g.Northing, 1e-8) << dE << " " << dN;
-            }
-        }
+        ExpectGridComesBack(*projection, centre, 3e6, 3e6);
     }
 }
 

@@ -11,8 +11,12 @@
 
 #include "polar_stereo.h"
 #include "proj_reference.h"
+#include "projection_checks.h"
 
 namespace {
+
+using projection_checks::ExpectComesBack;
+using projection_checks::ExpectGridComesBack;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
@@ -129,24 +133,11 @@ TEST(PolarStereographic, RoundTrips) {
         for (double lat = -85.0; lat <= 90.0; lat += 2.5) {
             for (double lon = -180.0; lon <= 180.0; lon += 7.5) {
                 const GeographicPoint p{c.pole * lat * kDeg, lon * kDeg};
-                const GeographicPoint q = projection->Inverse(projection->Forward(p));
-                ASSERT_NEAR(q.Lat, p.Lat, 1e-12) << lat << " " << lon;
-                if (lat == 90.0) continue;
-                ASSERT_NEAR(std::remainder(q.Lon - p.Lon, 2 * kPi), 0.0, 1e-12)
-                    << lat << " " << lon;
-                ASSERT_GT(q.Lon, -kPi);
-                ASSERT_LE(q.Lon, kPi);
+                ExpectComesBack(*projection, p);
             }
         }
         const GridPoint pole = projection->Forward({c.pole * kPi / 2, 0.0});
-        for (double dE = -4e6; dE <= 4e6; dE += 4e5) {
-            for (double dN = -4e6; dN <= 4e6; dN += 4e5) {
-                const GridPoint g{pole.Easting + dE, pole.Northing + dN};
-                const GridPoint h = projection->Forward(projection->Inverse(g));
-                ASSERT_NEAR(h.Easting, g.Easting, 1e-8) << dE << " " << dN;
-                ASSERT_NEAR(h.Northing, g.Northing, 1e-8) << dE << " " << dN;
-            }
-        }
+        ExpectGridComesBack(*projection, pole, 4e6, 4e6);
     }
 }
 

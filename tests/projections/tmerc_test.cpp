@@ -7,9 +7,13 @@
 #include <string>
 
 #include "proj_reference.h"
+#include "projection_checks.h"
 #include "tmerc.h"
 
 namespace {
+
+using projection_checks::LonDiff;
+using projection_checks::Random;
 
 constexpr double kDeg = std::numbers::pi / 180;
 constexpr TEllipsoid kWgs84{6378137.0, 298.257223563};
@@ -40,18 +44,6 @@ ProjectionParameters BritishNationalGrid() {
 }
 
 ProjectionParameters Lo29() { return TmParameters(kWgs84, 0, 29, 1, 0, 0); }
-
-// Uniform in [lo, hi), the same sequence on every platform.
-struct Random {
-    std::mt19937_64 engine;
-    explicit Random(std::uint64_t seed) : engine(seed) {}
-    double Uniform(double lo, double hi) {
-        return lo + (hi - lo) * (static_cast<double>(engine() >> 11) * 0x1p-53);
-    }
-};
-
-// The difference of two longitudes, reduced into (-pi, pi].
-double LonDiff(double a, double b) { return std::remainder(a - b, 2 * std::numbers::pi); }
 
 // Guidance Note 7-2's worked examples. The note prints the grid to the
 // centimetre from its own series and rounded intermediate values; the exact

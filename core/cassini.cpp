@@ -49,14 +49,6 @@ constexpr double kDBeyondDomain = 0.05;
 
 constexpr int kOrder = 6;
 
-// A polynomial in n, coefficients from the constant term up.
-template <int N>
-double Poly(const double (&c)[N], double n) {
-    double r = 0;
-    for (int i = N - 1; i >= 0; --i) r = r * n + c[i];
-    return r;
-}
-
 // x + sum_j c_j sin(2 j x), j = 1..6, by Clenshaw's recurrence.
 double PlusSineSeries(const double (&c)[kOrder], double x) {
     const double twoCos2x = 2 * std::cos(2 * x);

@@ -22,9 +22,6 @@
 namespace {
 
 using namespace projection_detail;
-// How near the far pole Forward goes: 0.00001 degrees, about a meter on the
-// ground. Nearer, the grid coordinates pass 1e13 m and mean nothing.
-constexpr double kFarPoleLimit = 1e-5 * kDegree;
 // The Belgian correction of EPSG 9803: 29.2985 arc-seconds.
 constexpr double kBelgianAngle = 29.2985 / 3600.0 * kDegree;
 
@@ -65,6 +62,10 @@ struct Cone {
     double fn = 0.0;
 };
 
+// The pole a cone puts at infinity: the south pole for a cone that opens
+// northwards (n > 0), the north pole for n < 0.
+int FarPole(const Cone &c) { return c.n > 0.0 ? -1 : c.n < 0.0 ? 1 : 0; }
+
 class LambertConicConformal final : public Projection {
 public:
     explicit LambertConicConformal(const Cone &c) : c_(c) {}
@@ -93,14 +94,7 @@ public:
 
 private:
     void CheckFarPole(double phi) const {
-        if (c_.n > 0.0 && phi < -kPi / 2.0 + kFarPoleLimit)
-            throw ProjectionDomainError(
-                "latitude beyond 89.99999 S: the south pole is at infinity on this Lambert "
-                "conic conformal projection");
-        if (c_.n < 0.0 && phi > kPi / 2.0 - kFarPoleLimit)
-            throw ProjectionDomainError(
-                "latitude beyond 89.99999 N: the north pole is at infinity on this Lambert "
-                "conic conformal projection");
+        RefuseFarPole(phi, FarPole(c_), "Lambert conic conformal");
     }
 
     Cone c_;
@@ -114,8 +108,7 @@ void CheckLatitude(double phi, const char *what) {
 
 // The origin's r, refusing an origin at the far pole.
 double OriginRadius(const Cone &c, double phiF) {
-    if ((c.n > 0.0 && phiF < -kPi / 2.0 + kFarPoleLimit) ||
-        (c.n < 0.0 && phiF > kPi / 2.0 - kFarPoleLimit))
+    if (NearFarPole(phiF, FarPole(c)))
         throw Exception(
             "Lambert conic conformal: the origin is at the far pole, which the cone puts at "
             "infinity");

@@ -25,9 +25,6 @@
 namespace {
 
 using namespace projection_detail;
-// How near the far pole Forward goes: 0.00001 degrees, about a meter on the
-// ground; there the grid coordinates already pass 1e12 m.
-constexpr double kFarPoleLimit = 1e-5 * kDegree;
 
 // t of the north polar case: tan(pi/4 - phi/2) ((1 + e sin phi) / (1 - e sin phi))^(e/2).
 double T(double phi, double e) {
@@ -89,14 +86,8 @@ public:
 
 private:
     void CheckFarPole(double phi) const {
-        if (c_.pole > 0.0 && phi < -kPi / 2.0 + kFarPoleLimit)
-            throw ProjectionDomainError(
-                "latitude beyond 89.99999 S: the south pole is at infinity on this north polar "
-                "stereographic projection");
-        if (c_.pole < 0.0 && phi > kPi / 2.0 - kFarPoleLimit)
-            throw ProjectionDomainError(
-                "latitude beyond 89.99999 N: the north pole is at infinity on this south polar "
-                "stereographic projection");
+        RefuseFarPole(phi, c_.pole > 0.0 ? -1 : c_.pole < 0.0 ? 1 : 0,
+                      c_.pole > 0.0 ? "north polar stereographic" : "south polar stereographic");
     }
 
     Polar c_;

@@ -108,3 +108,19 @@ double Tau(double tauPrime, double e) {
 }
 
 }  // namespace conformal
+
+namespace projection_detail {
+
+bool NearFarPole(double lat, int farPole) {
+    return (farPole < 0 && lat < -kPi / 2.0 + kFarPoleLimit) ||
+           (farPole > 0 && lat > kPi / 2.0 - kFarPoleLimit);
+}
+
+void RefuseFarPole(double lat, int farPole, const char *projection) {
+    if (!NearFarPole(lat, farPole)) return;
+    throw ProjectionDomainError(std::string(farPole < 0 ? "latitude beyond 89.99999 S: the south"
+                                                        : "latitude beyond 89.99999 N: the north") +
+                                " pole is at infinity on this " + projection + " projection");
+}
+
+}  // namespace projection_detail

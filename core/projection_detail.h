@@ -54,4 +54,25 @@ struct Shape {
 };
 // @exception Exception unless a > 0 and 1/f > 1, both finite.
 Shape EllipsoidShape(const TEllipsoid &ellipsoid);
+
+// A polynomial in n, coefficients from the constant term up.
+template <int N>
+double Poly(const double (&c)[N], double n) {
+    double r = 0;
+    for (int i = N - 1; i >= 0; --i) r = r * n + c[i];
+    return r;
+}
+
+// How near a pole that a projection puts at infinity (the far pole of a
+// conic or polar projection) Forward goes: 0.00001 degrees, about a meter
+// on the ground; nearer, the grid coordinates pass 1e12 m and mean nothing.
+inline constexpr double kFarPoleLimit = 1e-5 * kDegree;
+// Whether `lat` (radians) lies within kFarPoleLimit of the far pole:
+// farPole +1 the north pole, -1 the south pole, 0 none.
+bool NearFarPole(double lat, int farPole);
+// Refuses a latitude within kFarPoleLimit of the far pole (farPole as for
+// NearFarPole), naming `projection` ("Lambert conic conformal"): "latitude
+// beyond 89.99999 S: the south pole is at infinity on this ... projection".
+// @exception ProjectionDomainError
+void RefuseFarPole(double lat, int farPole, const char *projection);
 }  // namespace projection_detail

@@ -65,14 +65,6 @@ constexpr double kXiBeyondDomain = kPi;
 
 constexpr int kOrder = 6;
 
-// A polynomial in n, coefficients from the constant term up.
-template <int N>
-double Poly(const double (&c)[N], double n) {
-    double r = 0;
-    for (int i = N - 1; i >= 0; --i) r = r * n + c[i];
-    return r;
-}
-
 // sum_j c_j sin(2 j zeta), j = 1..6, for zeta = xi + i eta: the real part is
 // sum c_j sin(2 j xi) cosh(2 j eta), the imaginary part
 // sum c_j cos(2 j xi) sinh(2 j eta). Clenshaw: b_j = c_j + 2 cos(2 zeta)

@@ -84,20 +84,8 @@ void FinishGeoidExtent(TGeoidSubGrid &g, std::string_view fileName, std::string_
 
 void ReserveGeoidValues(TGeoidSubGrid &g, std::uint64_t nodes, std::uint64_t &memoryLeft,
                         std::string_view fileName, std::string_view where) {
-    const std::uint64_t memory = nodes * sizeof(float);
-    const auto tooLarge = [&](const std::string &why) {
-        FailGridFile(fileName, std::string(where) + "the grid cannot be held in memory: its " +
-                                   std::to_string(nodes) + " nodes need " + ByteCount(memory) +
-                                   why);
-    };
-    if (memory > memoryLeft)
-        tooLarge(", more than this process can have (" + ByteCount(memoryLeft) + " left)");
-    try {
-        g.Values.reserve(nodes);
-    } catch (const std::bad_alloc &) {
-        tooLarge(", which the system refused");
-    }
-    memoryLeft -= memory;
+    ReserveGridMemory(g.Values, static_cast<std::size_t>(nodes), nodes, nodes * sizeof(float),
+                      memoryLeft, fileName, where);
 }
 
 bool LooksLikeTiff(std::string_view h) {

@@ -191,22 +191,8 @@ void ReadNodes(ByteSource &source, TSubGrid &g, std::uint64_t nodes, NodeRecord 
                                    " bytes long; it has " + std::to_string(source.Size()) +
                                    " bytes (truncated file)");
     }
-    const std::uint64_t memory = nodes * kRecordBytesPerNode;
-    const auto tooLarge = [&](const std::string &why) {
-        FailGridFile(fileName, std::string(where) + "the grid cannot be held in memory: its " +
-                                   std::to_string(nodes) + " nodes need " + ByteCount(memory) +
-                                   why);
-    };
-    if (memory > memoryLeft)
-        tooLarge(", more than this process can have (" + ByteCount(memoryLeft) + " left)");
-    // Only the address space is taken here; the pages are filled block by
-    // block as the file is read.
-    try {
-        g.Shifts.reserve(2 * nodes);
-    } catch (const std::bad_alloc &) {
-        tooLarge(", which the system refused");
-    }
-    memoryLeft -= memory;
+    ReserveGridMemory(g.Shifts, static_cast<std::size_t>(2 * nodes), nodes,
+                      nodes * kRecordBytesPerNode, memoryLeft, fileName, where);
     std::vector<unsigned char> block(std::min<std::uint64_t>(nodes, kBlockNodes) * kNodeRecordSize);
     const std::size_t columns = static_cast<std::size_t>(g.Columns);
     std::size_t row = 0, fileColumn = 0;  // the file's columns run from east to west

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,30 @@ private:
 // "34358329600 bytes (32.0 GiB)": a size for messages, with MiB or GiB
 // from 1 MiB on.
 std::string ByteCount(std::uint64_t bytes);
+
+// Takes `memory` bytes of `memoryLeft` for a grid of `nodes` nodes: fails
+// the file (naming the size, after `where`) when that is more than is left,
+// or when the system refuses `storage` the room for `values` elements,
+// which are reserved (only the address space: the pages fill as the file
+// is read).
+template <class T>
+void ReserveGridMemory(std::vector<T> &storage, std::size_t values, std::uint64_t nodes,
+                       std::uint64_t memory, std::uint64_t &memoryLeft, std::string_view fileName,
+                       std::string_view where) {
+    const auto tooLarge = [&](const std::string &why) {
+        FailGridFile(fileName, std::string(where) + "the grid cannot be held in memory: its " +
+                                   std::to_string(nodes) + " nodes need " + ByteCount(memory) +
+                                   why);
+    };
+    if (memory > memoryLeft)
+        tooLarge(", more than this process can have (" + ByteCount(memoryLeft) + " left)");
+    try {
+        storage.reserve(values);
+    } catch (const std::bad_alloc &) {
+        tooLarge(", which the system refused");
+    }
+    memoryLeft -= memory;
+}
 
 // Eight bytes of a record without the trailing blanks and NULs.
 std::string_view TrimmedField(const unsigned char *field);

@@ -111,6 +111,30 @@ public:
         }
     }
 
+    // Whether the input may go on in whole lines (WholeLines): once its first
+    // line and its header are read, for lines that are records (not CSV,
+    // where a quoted field may hold a line break), with workers to take
+    // them apart.
+    bool TakesWholeLines() const {
+        return in_.Workers && lineNumber_ > 0 && !headerPending_ &&
+               in_.Rules.Layout.Syntax != PointSyntax::Csv;
+    }
+
+    // Whole lines, each a record with its line end (LineReader::NextLines),
+    // handed to the workers as they are: the reading thread only counts
+    // them, so that each block knows its first line's number.
+    void WholeLines(std::string_view lines) {
+        BlockPipeline &workers = *in_.Workers;
+        if (workers.Current().Lines() > 0) workers.Submit();
+        const std::size_t count = CountLines(lines);
+        LineBlock &block = workers.Current();
+        block.FirstLine = lineNumber_ + 1;
+        block.SetWholeLines(lines, count);
+        lineNumber_ += count;
+        lastEnd_ = lines.ends_with("\r\n") ? "\r\n" : "\n";
+        workers.Submit();
+    }
+
     // Why the input is refused whole (an encoding other than UTF-8), found
     // at its first line; empty when it is read. Nothing of a refused input
     // is taken: its reading stops.
@@ -254,7 +278,16 @@ bool ProcessInput(int fd, const std::string &name, Inputs &in) {
     LineReader reader(fd, [&] {
         if (!in.Workers || !InputReady(fd)) in.Settle();
     });
-    while (std::optional<std::string_view> line = reader.Next()) {
+    for (;;) {
+        if (feed.TakesWholeLines()) {
+            const std::string_view lines = reader.NextLines(kBlockBytes);
+            if (!lines.empty()) {
+                feed.WholeLines(lines);
+                continue;
+            }
+        }
+        const std::optional<std::string_view> line = reader.Next();
+        if (!line) break;
         feed.Line(*line, reader.Overlong());
         if (!feed.Refusal().empty()) return Refuse(name, feed.Refusal(), in);
     }
@@ -283,8 +316,9 @@ bool ProcessInputs(const std::vector<std::string> &files, const RecordRules &rul
             threads, kBlockBytes, kBytesInFlight,
             [&pool](LineBlock &block) {
                 LineJob *job = pool.Take();
-                for (std::size_t i = 0; i < block.Lines(); ++i)
-                    job->Run(block.Line(i), block.Number(i), block.Output, block.Events);
+                block.ForEachLine([&](std::string_view line, std::uint64_t number) {
+                    job->Run(line, number, block.Output, block.Events);
+                });
                 pool.Give(job);
             },
             [&reporter](LineBlock &block) { reporter.Emit(block.Output, block.Events); },

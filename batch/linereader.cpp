@@ -14,21 +14,34 @@ LineReader::LineReader(int fd, std::function<void()> beforeBlock, std::size_t bu
     buffer_.resize(std::clamp<std::size_t>(bufferSize, 1, maxLine_ + 2));
 }
 
-namespace {
-
-// Where the first CR or LF of [from, size) of `text` stands; size when none.
-// Two memchr calls: most lines hold no CR at all, and the CR search stops
-// at the LF.
-std::size_t FindLineEnd(const char *text, std::size_t from, std::size_t size) {
-    const char *begin = text + from;
-    const void *lf = std::memchr(begin, '\n', size - from);
-    const std::size_t stop =
-        lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text) : size;
-    const void *cr = std::memchr(begin, '\r', stop - from);
-    return cr ? static_cast<std::size_t>(static_cast<const char *>(cr) - text) : stop;
+std::size_t CountLines(std::string_view lines) {
+    // A plain loop over the bytes, which the compiler turns into vector
+    // compares: on the reading thread this must cost far less than taking
+    // the lines apart does on the workers.
+    std::size_t count = 0;
+    for (const char c : lines) count += c == '\n' ? 1 : 0;
+    const char *end = lines.data() + lines.size();
+    for (const char *cr = lines.data();
+         (cr = static_cast<const char *>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr))));
+         ++cr) {
+        if (cr + 1 == end || cr[1] != '\n') ++count;
+    }
+    return count;
 }
 
-}  // namespace
+std::string_view LineReader::NextLines(std::size_t maxBytes) {
+    if (skipping_ || error_ != 0) return {};
+    maxBytes = std::min(maxBytes, maxLine_);
+    if (end_ - begin_ < maxBytes && !eof_) Fill();
+    const char *start = buffer_.data() + begin_;
+    const std::size_t window = std::min(end_ - begin_, maxBytes);
+    const void *lf = ::memrchr(start, '\n', window);
+    if (!lf) return {};
+    const std::size_t size = static_cast<std::size_t>(static_cast<const char *>(lf) - start) + 1;
+    begin_ += size;
+    scanned_ = 0;
+    return std::string_view(start, size);
+}
 
 std::optional<std::string_view> LineReader::Next() {
     overlong_ = false;

@@ -3,6 +3,8 @@
 // bounded by the line limit and not by the size of the input or of a line.
 
 #include <cstddef>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -39,6 +41,16 @@ public:
     // by the next call.
     std::optional<std::string_view> Next();
 
+    // Whole lines at once, for a caller that splits them itself (ForEachLine)
+    // on another thread: every line that ends within the next `maxBytes`
+    // bytes (at most maxLine) up to the last "\n" among them, reading once
+    // first when fewer than `maxBytes` bytes are buffered. Empty when no "\n"
+    // is among them (a longer line, a file that ends its lines with a lone
+    // "\r", the last line without a line end): Next() takes the input on from
+    // there. Ending at a "\n", the text holds no "\r" whose line end is still
+    // undecided. The view stays valid until the next call of either.
+    std::string_view NextLines(std::size_t maxBytes);
+
     // Whether the line Next() returned last was cut at maxLine bytes.
     bool Overlong() const { return overlong_; }
 
@@ -61,3 +73,34 @@ private:
     bool skipping_ = false;  // the rest of an overlong line is still to be dropped
     int error_ = 0;
 };
+
+// Where the first CR or LF of [from, size) of `text` stands; size when none.
+inline std::size_t FindLineEnd(const char *text, std::size_t from, std::size_t size) {
+    // Two memchr calls: most lines hold no CR at all, and the CR search
+    // stops at the LF.
+    const char *begin = text + from;
+    const void *lf = std::memchr(begin, '\n', size - from);
+    const std::size_t stop =
+        lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - text) : size;
+    const void *cr = std::memchr(begin, '\r', stop - from);
+    return cr ? static_cast<std::size_t>(static_cast<const char *>(cr) - text) : stop;
+}
+
+// Calls fn(line) for each line of `lines` (as NextLines gives them: whole,
+// the last ending in "\n"), each with its line end, by the rules of Next.
+template <class Fn>
+void ForEachLine(std::string_view lines, Fn &&fn) {
+    const char *text = lines.data();
+    const std::size_t size = lines.size();
+    std::size_t begin = 0;
+    while (begin < size) {
+        std::size_t next = FindLineEnd(text, begin, size) + 1;
+        if (text[next - 1] == '\r' && next < size && text[next] == '\n') ++next;
+        fn(std::string_view(text + begin, std::min(next, size) - begin));
+        begin = next;
+    }
+}
+
+// The number of lines ForEachLine finds in `lines`, counted without taking
+// them apart: every LF, and every CR not followed by one.
+std::size_t CountLines(std::string_view lines);

@@ -17,6 +17,8 @@
 
 #include <pthread.h>
 
+#include "linereader.h"
+
 // What a line gives for standard error besides its output line.
 enum class EventKind {
     Failure,      // the record failed; Text is the complaint after the input's name
@@ -34,32 +36,47 @@ struct LineEvent {
 // A run of consecutive input lines and, once worked on, what they gave.
 struct LineBlock {
     std::uint64_t FirstLine = 1;      // the input line number of line 0
-    std::string Text;                 // the lines without their "\n", back to back
-    std::vector<std::uint32_t> Ends;  // where each line ends in Text
+    std::string Text;                 // the lines with their line ends, back to back
+    std::vector<std::uint32_t> Ends;  // where each added line ends in Text
     std::string Output;               // one output line per input line, each with its "\n"
     std::vector<LineEvent> Events;    // what the lines gave for standard error, in line order
     // The input line number of each record added by AddRecord (a CSV record
     // may span several lines); empty when lines were added (FirstLine + i).
     std::vector<std::uint64_t> Numbers;
 
-    std::size_t Lines() const { return Ends.size(); }
-    std::string_view Line(std::size_t i) const {
-        const std::uint32_t begin = i == 0 ? 0 : Ends[i - 1];
-        return std::string_view(Text).substr(begin, Ends[i] - begin);
+    std::size_t Lines() const { return Ends.empty() ? wholeLines_ : Ends.size(); }
+    // Calls fn(line, number) for each line or record, with its input line
+    // number.
+    template <class Fn>
+    void ForEachLine(Fn &&fn) const {
+        if (Ends.empty()) {
+            std::uint64_t number = FirstLine;
+            ::ForEachLine(Text, [&](std::string_view line) { fn(line, number++); });
+            return;
+        }
+        std::uint32_t begin = 0;
+        for (std::size_t i = 0; i < Ends.size(); ++i) {
+            fn(std::string_view(Text).substr(begin, Ends[i] - begin),
+               Numbers.empty() ? FirstLine + i : Numbers[i]);
+            begin = Ends[i];
+        }
     }
+    // A block holds lines added one of three ways only: one by one, records
+    // one by one, or whole lines at once.
     void AddLine(std::string_view line) {
         Text += line;
         Ends.push_back(static_cast<std::uint32_t>(Text.size()));
     }
-    // A record that starts on input line `number`; a block holds records
-    // added one way only.
+    // A record that starts on input line `number`.
     void AddRecord(std::string_view record, std::uint64_t number) {
         AddLine(record);
         Numbers.push_back(number);
     }
-    // The input line number of line or record i.
-    std::uint64_t Number(std::size_t i) const {
-        return Numbers.empty() ? FirstLine + i : Numbers[i];
+    // `count` whole lines (CountLines) as LineReader::NextLines gives them,
+    // taken apart by the worker (ForEachLine); into an empty block.
+    void SetWholeLines(std::string_view lines, std::size_t count) {
+        Text.assign(lines);
+        wholeLines_ = count;
     }
     // Keeps the buffers' capacity for the next use, unless a long line made
     // them larger than `keep` bytes.
@@ -71,7 +88,11 @@ struct LineBlock {
         Numbers.clear();
         Output.clear();
         Events.clear();
+        wholeLines_ = 0;
     }
+
+private:
+    std::size_t wholeLines_ = 0;
 };
 
 // Worker threads and a bounded ring of blocks. Memory does not grow with

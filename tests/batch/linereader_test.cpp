@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,35 @@
 
 namespace {
 
-std::vector<std::string> ReadAll(const std::string &input, std::size_t bufferSize, int *reads) {
+// Reads every line with Next(), or, when `wholeBytes` is not 0, with
+// NextLines(wholeBytes) taken apart by ForEachLine wherever it gives lines
+// and Next() where it gives none, as the batch program reads; CountLines
+// must count the lines ForEachLine finds. `overlong` (when given) receives
+// Overlong() for each line.
+std::vector<std::string> ReadLines(LineReader &reader, std::size_t wholeBytes,
+                                   std::vector<bool> *overlong = nullptr) {
+    std::vector<std::string> lines;
+    for (;;) {
+        if (wholeBytes > 0) {
+            const std::string_view whole = reader.NextLines(wholeBytes);
+            if (!whole.empty()) {
+                const std::size_t before = lines.size();
+                ForEachLine(whole, [&](std::string_view line) { lines.emplace_back(line); });
+                EXPECT_EQ(CountLines(whole), lines.size() - before) << "[" << whole << "]";
+                if (overlong) overlong->resize(lines.size(), false);
+                continue;
+            }
+        }
+        const auto line = reader.Next();
+        if (!line) break;
+        lines.emplace_back(*line);
+        if (overlong) overlong->push_back(reader.Overlong());
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadAll(const std::string &input, std::size_t bufferSize, int *reads,
+                                 std::size_t wholeBytes) {
     std::FILE *file = std::tmpfile();
     EXPECT_NE(file, nullptr);
     std::fwrite(input.data(), 1, input.size(), file);
@@ -16,8 +45,7 @@ std::vector<std::string> ReadAll(const std::string &input, std::size_t bufferSiz
     std::rewind(file);
     LineReader reader(
         fileno(file), [reads] { ++*reads; }, bufferSize);
-    std::vector<std::string> lines;
-    while (const auto line = reader.Next()) lines.emplace_back(*line);
+    const std::vector<std::string> lines = ReadLines(reader, wholeBytes);
     EXPECT_EQ(reader.Error(), 0);
     std::fclose(file);
     return lines;
@@ -27,7 +55,7 @@ std::vector<std::string> ReadAll(const std::string &input, std::size_t bufferSiz
 // buffer size: lines longer than the buffer, line ends falling on buffer
 // boundaries (a CR there waits for the byte after it), a last line without a
 // line end, empty lines, and bytes that are not text. LF, CRLF and a lone CR
-// each end a line.
+// each end a line. Whole lines at once come apart into the same lines.
 TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
     const std::string longLine(5000, 'x');
     struct Case {
@@ -51,12 +79,15 @@ TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
     };
     // clang-format on
     for (const std::size_t bufferSize : {1, 2, 3, 7, 64, 1 << 20}) {
-        for (const Case &c : cases) {
-            int reads = 0;
-            EXPECT_EQ(ReadAll(c.input, bufferSize, &reads), c.lines)
-                << "buffer " << bufferSize << ", input of " << c.input.size() << " bytes: ["
-                << c.input.substr(0, 40) << "]";
-            EXPECT_GE(reads, 1);
+        for (const std::size_t wholeBytes : {0, 1, 2, 5, 64, 1 << 16}) {
+            for (const Case &c : cases) {
+                int reads = 0;
+                EXPECT_EQ(ReadAll(c.input, bufferSize, &reads, wholeBytes), c.lines)
+                    << "buffer " << bufferSize << ", whole lines of " << wholeBytes
+                    << " bytes, input of " << c.input.size() << " bytes: ["
+                    << c.input.substr(0, 40) << "]";
+                EXPECT_GE(reads, 1);
+            }
         }
     }
 }
@@ -64,7 +95,8 @@ TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
 // A line longer than the limit comes back cut, marked, without a line end,
 // and its rest is dropped up to its line end, whatever the buffer size; the
 // next line is whole again. The limit is on the content: a line end of two
-// bytes does not count.
+// bytes does not count. Whole lines at once never hold a line past the
+// limit.
 TEST(LineReader, CutsLinesLongerThanTheLimit) {
     struct Line {
         std::string text;
@@ -96,20 +128,25 @@ TEST(LineReader, CutsLinesLongerThanTheLimit) {
     };
     // clang-format on
     for (const std::size_t bufferSize : {1, 2, 3, 5, 7, 64, 1 << 20}) {
-        for (const Case &c : cases) {
-            std::FILE *file = std::tmpfile();
-            ASSERT_NE(file, nullptr);
-            std::fwrite(c.input.data(), 1, c.input.size(), file);
-            std::fflush(file);
-            std::rewind(file);
-            LineReader reader(fileno(file), {}, bufferSize, 4);
-            std::vector<Line> lines;
-            while (const auto line = reader.Next())
-                lines.push_back({std::string(*line), reader.Overlong()});
-            std::fclose(file);
-            EXPECT_TRUE(lines == c.lines)
-                << "buffer " << bufferSize << ", input of " << c.input.size() << " bytes: ["
-                << c.input.substr(0, 20) << "], " << lines.size() << " lines";
+        for (const std::size_t wholeBytes : {0, 3, 64}) {
+            for (const Case &c : cases) {
+                std::FILE *file = std::tmpfile();
+                ASSERT_NE(file, nullptr);
+                std::fwrite(c.input.data(), 1, c.input.size(), file);
+                std::fflush(file);
+                std::rewind(file);
+                LineReader reader(fileno(file), {}, bufferSize, 4);
+                std::vector<bool> overlong;
+                const std::vector<std::string> texts = ReadLines(reader, wholeBytes, &overlong);
+                std::fclose(file);
+                std::vector<Line> lines;
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    lines.push_back({texts[i], overlong[i]});
+                EXPECT_TRUE(lines == c.lines)
+                    << "buffer " << bufferSize << ", whole lines of " << wholeBytes
+                    << " bytes, input of " << c.input.size() << " bytes: ["
+                    << c.input.substr(0, 20) << "], " << lines.size() << " lines";
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,10 +38,10 @@ void FeedBlocks(BlockPipeline &pipeline, int blocks) {
 // number's last digit, so later blocks tend to finish first.
 void SlowCopy(LineBlock &block) {
     std::this_thread::sleep_for(std::chrono::microseconds(50 * (9 - block.FirstLine % 10)));
-    for (std::size_t i = 0; i < block.Lines(); ++i) {
-        block.Output += block.Line(i);
+    block.ForEachLine([&block](std::string_view line, std::uint64_t) {
+        block.Output += line;
         block.Output += '\n';
-    }
+    });
 }
 
 TEST(BlockPipeline, EmitsInInputOrderWhateverTheThreads) {

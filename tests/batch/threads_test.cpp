@@ -26,7 +26,9 @@ const std::vector<const char *> kThreadCounts = {"2", "3", "8", "64", "256", "10
 
 // Short lines of every kind a block holds: good points, points at a pole
 // (warnings), bad fields and too few of them, comments, blank lines, extra
-// fields, CRLF; `lines` of them, the last without a line end.
+// fields, CRLF and a lone CR (which the reading thread counts as a line
+// end without taking the lines apart); `lines` of them, the last without a
+// line end.
 std::string ShortLines(int lines) {
     std::string text;
     std::uint64_t state = 0x9e3779b97f4a7c15u;
@@ -42,7 +44,7 @@ std::string ShortLines(int lines) {
         case 5: text += n + " " + n + " 10 P" + n + " code"; break;
         default: text += n + ".25 " + n + ".5 " + std::to_string(i % 3000); break;
         }
-        if (i < lines) text += state % 7 == 0 ? "\r\n" : "\n";
+        if (i < lines) text += state % 7 == 0 ? "\r\n" : state % 11 == 0 ? "\r" : "\n";
     }
     return text;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -344,6 +345,34 @@ uint64_t DivPow10(uint64_t units, int places) {
     }
 }
 
+// The last `count` (1 to 8) decimal digits of `fraction` (< 10^8) at `out`,
+// with leading zeros. Writes 8 bytes at `out` (those past `count` are
+// scratch): the writers' buffers have that room, as a sign, 18 digits at the
+// most, a separator of 4 bytes and 8 make 31 (FormatFloatMaxSize is 32).
+// Four pairs from two halves, so that no division waits for another, put
+// together in a register and stored at once (pairs stored one by one and
+// read back as one word would stall): this runs for every coordinate a run
+// writes.
+inline void WriteEightDigits(char *out, std::uint32_t fraction, int count) {
+    const std::uint32_t high = fraction / 10000, low = fraction % 10000;
+    const std::uint32_t pairs[4] = {high / 100, high % 100, low / 100, low % 100};
+    if constexpr (std::endian::native == std::endian::little) {
+        // The first digit in the lowest byte, as memory holds text.
+        std::uint64_t digits = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint16_t two;
+            std::memcpy(&two, kDigitPairs + 2 * pairs[i], 2);
+            digits |= std::uint64_t{two} << (16 * i);
+        }
+        digits >>= 8 * (8 - count);
+        std::memcpy(out, &digits, 8);
+    } else {
+        char digits[8];
+        for (int i = 0; i < 4; ++i) std::memcpy(digits + 2 * i, kDigitPairs + 2 * pairs[i], 2);
+        std::memcpy(out, digits + 8 - count, static_cast<std::size_t>(count));
+    }
+}
+
 // `units` * 10^-places written "0.##"-style: trailing fraction zeros and a
 // bare separator dropped, "0" without sign for zero.
 char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSeparator sep) {
@@ -352,15 +381,14 @@ char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSe
         return out;
     }
     if (negative) *out++ = '-';
-    while (places > 0 && units % 10 == 0) {
-        units /= 10;
-        --places;
-    }
     const uint64_t whole = DivPow10(units, places);
     uint64_t fraction = units - whole * Pow10[places];
     out = std::to_chars(out, out + 20, whole).ptr;
-    if (places > 0) {
-        out = Append(out, sep.Text());
+    if (fraction == 0) return out;
+    out = Append(out, sep.Text());
+    if (places <= 8) {
+        WriteEightDigits(out, static_cast<std::uint32_t>(fraction), places);
+    } else {
         // Two digits at a time from the right, then the odd one.
         int k = places;
         for (; k >= 2; k -= 2) {
@@ -370,8 +398,10 @@ char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSe
             fraction /= 100;
         }
         if (k == 1) out[0] = static_cast<char>('0' + fraction);
-        out += places;
     }
+    // The fraction is not zero, so a digit other than 0 ends it.
+    out += places;
+    while (out[-1] == '0') --out;
     return out;
 }
 

@@ -11,7 +11,14 @@
 RecordKind RecordProcessor::Process(std::string_view record, std::string &out, std::string &error,
                                     RecordResult *result) {
     const PointLayout &layout = *layout_;
-    if (result) *result = RecordResult{};
+    if (result) {
+        // Field by field: the whole struct at once is a string store whose
+        // start-up costs more than the rest of this function's own work.
+        // Input counts only when Read.
+        result->Chosen = 0;
+        result->Read = false;
+        result->Texts = PointTexts{};
+    }
     SplitPointRecord(layout, record, record_);
     switch (record_.Kind()) {
     case PointRecordKind::Blank:

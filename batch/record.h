@@ -66,7 +66,7 @@ struct RecordRules {
 
 // What a record gives beside its output.
 struct RecordResult {
-    TGeodeticPoint Input;    // the point as read, in arc-seconds and meters (when Read)
+    TGeodeticPoint Input;    // the point as read, in arc-seconds and meters; only when Read
     std::size_t Chosen = 0;  // the candidate that shifted it (a good record)
     // Whether the point was read: always for a good record; for a failed
     // one, when only its shift failed.

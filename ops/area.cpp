@@ -47,6 +47,10 @@ bool AreaOfUse::Contains(double latitudeDeg, double longitudeDeg) const {
     return Eastward(West, longitudeDeg) <= Width(*this);
 }
 
+bool AreaOfUse::HoldsEverything() const {
+    return !Known || (South <= -90.0 && North >= 90.0 && Width(*this) >= 360.0);
+}
+
 bool AreaOfUse::Intersects(const AreaOfUse &other) const {
     if (!Known || !other.Known) return true;
     if (other.North < South || other.South > North) return false;

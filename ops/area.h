@@ -28,6 +28,9 @@ struct AreaOfUse {
     // is held by an unknown area only.
     bool Holds(const AreaOfUse &inner) const;
 
+    // Whether the box holds every point of the globe (an unknown area does).
+    bool HoldsEverything() const;
+
     // The box's area on the unit sphere (steradians): (sin N - sin S) times
     // the width in radians; 4 pi for an unknown area, which ranks it as the
     // largest.

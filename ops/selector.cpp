@@ -93,10 +93,24 @@ private:
     std::vector<std::vector<Entry>> cells_;
 };
 
+// The candidate every point is given when the most preferred one runs and
+// its area holds the whole globe (a world-wide geoid model, say): the cells
+// need not be looked at. kNoCandidate otherwise.
+std::size_t ChosenEverywhere(const std::vector<SelectorCandidate> &candidates,
+                             const std::vector<std::size_t> &order) {
+    if (order.empty()) return kNoCandidate;
+    const SelectorCandidate &first = candidates[order[0]];
+    return first.Op && first.Area.HoldsEverything() ? order[0] : kNoCandidate;
+}
+
 struct Shared {
-    explicit Shared(SelectorRules rules)
-        : Cells(rules.Candidates, PreferenceOrder(rules.Candidates)), Rules(std::move(rules)) {}
+    explicit Shared(SelectorRules rules) : Shared(PreferenceOrder(rules.Candidates), rules) {}
+    Shared(const std::vector<std::size_t> &order, SelectorRules &rules)
+        : Cells(rules.Candidates, order),
+          Everywhere(ChosenEverywhere(rules.Candidates, order)),
+          Rules(std::move(rules)) {}
     CellIndex Cells;  // built from the rules before they move in
+    std::size_t Everywhere;
     SelectorRules Rules;
 };
 
@@ -124,6 +138,12 @@ private:
         const double lat = point.Phi / 3600.0;
         const double lon = (point.Lam + shared_.Rules.SourcePrimeMeridian) / 3600.0;
         passedOver_ = kNoCandidate;
+        // The points At would find a cell for (any other fails below).
+        if (shared_.Everywhere != kNoCandidate && lat >= -90.0 && lat <= 90.0 &&
+            std::isfinite(lon)) {
+            chosen_ = shared_.Everywhere;
+            return;
+        }
         const std::vector<CellIndex::Entry> *list = shared_.Cells.At(lat, lon);
         if (!list) throw Exception(NoneCovers(lat, lon));
         for (const CellIndex::Entry &entry : *list) {

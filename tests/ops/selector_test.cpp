@@ -125,6 +125,49 @@ TEST(Selector, TheRule) {
               "is time-dependent and needs --epoch; nearest: runs, 1489 km away)");
 }
 
+// A world-wide box (a global geoid model) first in the order is chosen for
+// every point without a look at the cells, and only for points a cell
+// holds; anywhere else in the order, or unable to run, it is one box among
+// the others.
+TEST(Selector, AWorldWideFirstChoice) {
+    const AreaOfUse world = Box(-180, -90, 180, 90);
+    const std::string none = "no operation from A to B covers this point";
+    struct Case {
+        std::vector<SelectorCandidate> candidates;
+        double lat, lon;
+        std::string chosen;
+    };
+    const auto two = [&](double worldAccuracy, bool worldRuns) {
+        return std::vector<SelectorCandidate>{
+            Candidate("world", world, worldAccuracy, worldRuns),
+            Candidate("box", Box(0, 0, 10, 10), 1.0)};
+    };
+    // clang-format off
+    const Case cases[] = {
+        {two(0.5, true),  5.0,   5.0,    "world"},
+        {two(0.5, true),  90.0,  0.0,    "world"},   // the poles, any longitude turn
+        {two(0.5, true), -90.0,  179.9,  "world"},
+        {two(0.5, true),  0.0,   540.0,  "world"},
+        {two(0.5, true),  45.0, -720.0,  "world"},
+        {two(0.5, true),  90.000001, 0.0,
+         "no operation from A to B covers this point (nearest: world, 1 m away)"},
+        {two(0.5, true),  NAN,   0.0,    none},
+        {two(0.5, true),  0.0,   INFINITY, none},
+        {two(2.0, true),  5.0,   5.0,    "box"},     // less accurate: the box first
+        {two(2.0, true), -5.0,   5.0,    "world"},
+        {two(0.5, false), 5.0,   5.0,    "box"},     // cannot run: passed over
+    };
+    // clang-format on
+    SelectorRules base;
+    base.Source = "A";
+    base.Target = "B";
+    for (const Case &c : cases) {
+        SelectorRules rules = base;
+        rules.Candidates = c.candidates;
+        EXPECT_EQ(Choice(rules, c.lat, c.lon), c.chosen) << c.lat << " " << c.lon;
+    }
+}
+
 // Longitudes come counted from the source CRS's prime meridian; the boxes
 // count from Greenwich.
 TEST(Selector, PrimeMeridianOfTheSource) {

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -109,6 +111,60 @@ TEST(FormatFixed, TwoDecimalsIsFormatFloat) {
 
 // ---------------------------------------------------------------------------
 // Decimal degrees
+
+// The rule written out the long way: printf's 18 significant digits of the
+// exact binary value (rounded to nearest, ties to even), rounded to
+// `decimals` places by the first dropped digit alone, trailing zeros
+// dropped. For values whose rounded units stay below 10^19.
+__extension__ typedef unsigned __int128 UInt128;
+
+std::string FixedByTheRule(double x, int decimals) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17e", std::fabs(x));
+    std::string digits = std::string(1, text[0]) + std::string(text + 2, 17);
+    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+    // digits is 0.d1..d18 times 10^(exponent + 1); keep that many whole
+    // digits and `decimals` more.
+    const int keep = exponent + 1 + decimals;
+    UInt128 units = 0;
+    for (int i = 0; i < keep && i < 18; ++i) units = units * 10 + (digits[i] - '0');
+    for (int i = 18; i < keep; ++i) units *= 10;
+    if (keep >= 0 && keep < 18 && digits[keep] >= '5') ++units;
+    if (units == 0) return "0";
+    std::string whole, fraction;
+    for (int i = 0; i < decimals; ++i, units /= 10) fraction.insert(0, 1, char('0' + int(units % 10)));
+    do {
+        whole.insert(0, 1, char('0' + int(units % 10)));
+        units /= 10;
+    } while (units != 0);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    return (x < 0 ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+// Random values of every size a coordinate or a height has, and values a
+// few units in the last place from a half unit of the last place written,
+// where a shortcut in the rounding would go wrong first.
+TEST(FormatFixed, FollowsTheRuleOnRandomValuesAndNearHalves) {
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    for (int i = 0; i < 400000; ++i) {
+        const int decimals = static_cast<int>(random() % 9);
+        const int scale = static_cast<int>(random() % 24) - 10;  // 1e-10 to 1e13
+        double x = mantissa(random) * std::pow(10.0, scale);
+        if (x * std::pow(10.0, decimals) >= 1e18) continue;
+        if (i % 2 == 1) {
+            // Next to (n + 1/2) / 10^decimals.
+            const double p = std::floor(x * std::pow(10.0, decimals)) + 0.5;
+            x = p / std::pow(10.0, decimals);
+            for (int k = static_cast<int>(random() % 9) - 4; k != 0; k += k > 0 ? -1 : 1)
+                x = std::nextafter(x, k > 0 ? Inf : 0.0);
+        }
+        if (random() % 2) x = -x;
+        ASSERT_EQ(FormatFixed(x, decimals, Dot), FixedByTheRule(x, decimals))
+            << "value " << std::hexfloat << x << std::defaultfloat << " (" << x << ") decimals "
+            << decimals;
+    }
+}
 
 TEST(Degrees, OneMultiplicationAndOneDivision) {
     struct Case {

@@ -345,15 +345,17 @@ uint64_t DivPow10(uint64_t units, int places) {
     }
 }
 
-// The last `count` (1 to 8) decimal digits of `fraction` (< 10^8) at `out`,
-// with leading zeros. Writes 8 bytes at `out` (those past `count` are
-// scratch): the writers' buffers have that room, as a sign, 18 digits at the
-// most, a separator of 4 bytes and 8 make 31 (FormatFloatMaxSize is 32).
-// Four pairs from two halves, so that no division waits for another, put
-// together in a register and stored at once (pairs stored one by one and
-// read back as one word would stall): this runs for every coordinate a run
-// writes.
-inline void WriteEightDigits(char *out, std::uint32_t fraction, int count) {
+// The last `count` (1 to 8) decimal digits of `fraction` (0 < fraction <
+// 10^8) at `out` with leading zeros, and then without the zeros that end
+// them: returns the end of the digits kept. Writes 8 bytes at `out` (those
+// past the end returned are scratch): the writers' buffers have that room,
+// as a sign, 18 digits at the most, a separator of 4 bytes and 8 make 31
+// (FormatFloatMaxSize is 32). Four pairs from two halves, so that no
+// division waits for another, put together in a register and stored at once
+// (pairs stored one by one and read back as one word would stall), the
+// ending zeros counted in the register: this runs for every coordinate a
+// run writes.
+inline char *WriteFractionDigits(char *out, std::uint32_t fraction, int count) {
     const std::uint32_t high = fraction / 10000, low = fraction % 10000;
     const std::uint32_t pairs[4] = {high / 100, high % 100, low / 100, low % 100};
     if constexpr (std::endian::native == std::endian::little) {
@@ -364,13 +366,36 @@ inline void WriteEightDigits(char *out, std::uint32_t fraction, int count) {
             std::memcpy(&two, kDigitPairs + 2 * pairs[i], 2);
             digits |= std::uint64_t{two} << (16 * i);
         }
+        // The last digit is the highest byte; a "0" there and below is a
+        // zero byte once every digit has "0" taken off, and a digit other
+        // than 0 is among them since the fraction is not zero.
+        const int zeros = std::countl_zero(digits ^ 0x3030303030303030u) / 8;
         digits >>= 8 * (8 - count);
         std::memcpy(out, &digits, 8);
+        return out + (count - zeros);
     } else {
         char digits[8];
         for (int i = 0; i < 4; ++i) std::memcpy(digits + 2 * i, kDigitPairs + 2 * pairs[i], 2);
         std::memcpy(out, digits + 8 - count, static_cast<std::size_t>(count));
+        out += count;
+        while (out[-1] == '0') --out;
+        return out;
     }
+}
+
+// `whole` in decimal at `out`; returns the end. One or two digits straight
+// from the pairs (the degrees and metres of most coordinates), more by
+// to_chars.
+inline char *WriteWhole(char *out, uint64_t whole) {
+    if (whole >= 100) return std::to_chars(out, out + 20, whole).ptr;
+    const char *pair = kDigitPairs + 2 * whole;
+    if (whole < 10) {
+        *out = pair[1];
+        return out + 1;
+    }
+    out[0] = pair[0];
+    out[1] = pair[1];
+    return out + 2;
 }
 
 // `units` * 10^-places written "0.##"-style: trailing fraction zeros and a
@@ -383,22 +408,19 @@ char *WriteUnits(char *out, bool negative, uint64_t units, int places, DecimalSe
     if (negative) *out++ = '-';
     const uint64_t whole = DivPow10(units, places);
     uint64_t fraction = units - whole * Pow10[places];
-    out = std::to_chars(out, out + 20, whole).ptr;
+    out = WriteWhole(out, whole);
     if (fraction == 0) return out;
     out = Append(out, sep.Text());
-    if (places <= 8) {
-        WriteEightDigits(out, static_cast<std::uint32_t>(fraction), places);
-    } else {
-        // Two digits at a time from the right, then the odd one.
-        int k = places;
-        for (; k >= 2; k -= 2) {
-            const auto pair = static_cast<std::size_t>(fraction % 100) * 2;
-            out[k - 2] = kDigitPairs[pair];
-            out[k - 1] = kDigitPairs[pair + 1];
-            fraction /= 100;
-        }
-        if (k == 1) out[0] = static_cast<char>('0' + fraction);
+    if (places <= 8) return WriteFractionDigits(out, static_cast<std::uint32_t>(fraction), places);
+    // Two digits at a time from the right, then the odd one.
+    int k = places;
+    for (; k >= 2; k -= 2) {
+        const auto pair = static_cast<std::size_t>(fraction % 100) * 2;
+        out[k - 2] = kDigitPairs[pair];
+        out[k - 1] = kDigitPairs[pair + 1];
+        fraction /= 100;
     }
+    if (k == 1) out[0] = static_cast<char>('0' + fraction);
     // The fraction is not zero, so a digit other than 0 ends it.
     out += places;
     while (out[-1] == '0') --out;
@@ -445,9 +467,30 @@ char *WriteScientific(char *out, bool negative, const Decimal18 &d, DecimalSepar
     return std::to_chars(out, out + 8, exponent).ptr;
 }
 
+// The value rounded to `decimals` places by one multiplication, for the
+// common case: p = magnitude * 10^decimals (10^decimals is exact) is the
+// exact product rounded to nearest, and below 2^52 its fraction is exact.
+// The rule's 18-digit pre-rounding moves the exact product by at most 5e-18
+// of itself, less than half an ulp of p (at least 2^-54 p): whenever it
+// could carry the product onto the half unit, p is that half itself. So a
+// fraction of p farther from 1/2 than 2^-52 p (a margin beyond that bound)
+// decides the rounding as the rule does. Returns false otherwise, and from
+// 2^52 on, where RoundQuick decides.
+inline bool RoundByProduct(double magnitude, int decimals, uint64_t &units) {
+    const double p = magnitude * ExactPowerOfTen(decimals);
+    if (!(p < 0x1p52)) return false;
+    const uint64_t whole = static_cast<uint64_t>(p);  // floor: p >= 0
+    const double fraction = p - static_cast<double>(whole);
+    const double fromHalf = fraction - 0.5;
+    if (!(std::fabs(fromHalf) > p * 0x1p-52)) return false;
+    units = whole + (fromHalf > 0.0 ? 1 : 0);
+    return true;
+}
+
 // RoundToDecimals, inlined into the writers.
 inline RoundedDecimal RoundDecimals(double magnitude, int decimals) {
     uint64_t q;
+    if (RoundByProduct(magnitude, decimals, q)) return {q, decimals};
     if (magnitude < ExactPowerOfTen(17 - decimals) && RoundQuick(magnitude, decimals, q))
         return {q, decimals};
     int k;

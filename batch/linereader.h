@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -86,6 +88,31 @@ inline std::size_t FindLineEnd(const char *text, std::size_t from, std::size_t s
     return cr ? static_cast<std::size_t>(static_cast<const char *>(cr) - text) : stop;
 }
 
+// FindLineEnd for lines of a few dozen bytes, the points of a file: eight
+// bytes at a time in a register, which costs less than the two calls of
+// FindLineEnd there.
+inline std::size_t FindShortLineEnd(const char *text, std::size_t from, std::size_t size) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return FindLineEnd(text, from, size);
+    } else {
+        constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+        // The high bit of each byte of x that is zero, and of no other.
+        const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+        std::size_t at = from;
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + at, 8);
+            const std::uint64_t ends =
+                zeroBytes(word ^ 0x0a0a0a0a0a0a0a0au) | zeroBytes(word ^ 0x0d0d0d0d0d0d0d0du);
+            if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+        }
+        for (; at < size; ++at) {
+            if (text[at] == '\n' || text[at] == '\r') return at;
+        }
+        return size;
+    }
+}
+
 // Calls fn(line) for each line of `lines` (as NextLines gives them: whole,
 // the last ending in "\n"), each with its line end, by the rules of Next.
 template <class Fn>
@@ -94,7 +121,7 @@ void ForEachLine(std::string_view lines, Fn &&fn) {
     const std::size_t size = lines.size();
     std::size_t begin = 0;
     while (begin < size) {
-        std::size_t next = FindLineEnd(text, begin, size) + 1;
+        std::size_t next = FindShortLineEnd(text, begin, size) + 1;
         if (text[next - 1] == '\r' && next < size && text[next] == '\n') ++next;
         fn(std::string_view(text + begin, std::min(next, size) - begin));
         begin = next;

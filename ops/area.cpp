@@ -12,7 +12,11 @@ constexpr double kEarthRadius = 6371008.8;  // mean radius, meters
 
 // The eastward distance in degrees from `from` to `to`, in [0, 360).
 double Eastward(double from, double to) {
-    double d = std::fmod(to - from, 360.0);
+    // fmod leaves a distance already in [0, 360) as it is, and most points
+    // of a box's run lie within a turn east of its west edge.
+    const double direct = to - from;
+    if (direct >= 0.0 && direct < 360.0) return direct;
+    double d = std::fmod(direct, 360.0);
     if (d < 0.0) d += 360.0;
     return d;
 }

@@ -217,15 +217,20 @@ public:
         const double r2 = sinChi * sinChi + cosChiCosLambda * cosChiCosLambda;
         const double q = std::sin(lambda) * cosChi / std::sqrt(r2);
         const double xiPrime = std::atan2(sinChi, cosChiCosLambda);
-        const double etaPrime = std::asinh(q);
+        // cosh eta' = sqrt(1 + q^2), and eta' = asinh q by the form that
+        // keeps every digit for small q, log1p(|q| + q^2 / (1 + cosh eta'))
+        // with the sign of q: one square root for both.
+        const double coshEtaPrime = std::sqrt(1 + q * q);
+        const double absQ = std::fabs(q);
+        const double etaPrime =
+            std::copysign(std::log1p(absQ + absQ * absQ / (1 + coshEtaPrime)), q);
 
         // Krüger's series (eq. 11), its doubled angles from the same
-        // quantities: sin 2xi' = 2 sin chi cos chi cos lambda / r^2, and
-        // cosh eta' = sqrt(1 + q^2).
+        // quantities: sin 2xi' = 2 sin chi cos chi cos lambda / r^2.
         const Complex sum = SineSeries(
             alpha_, 2 * sinChi * cosChiCosLambda / r2,
             (cosChiCosLambda - sinChi) * (cosChiCosLambda + sinChi) / r2,
-            2 * q * std::sqrt(1 + q * q), 1 + 2 * q * q);
+            2 * q * coshEtaPrime, 1 + 2 * q * q);
         const double xi = xiPrime + sum.re, eta = etaPrime + sum.im;
 
         const double x = k0A_ * eta;

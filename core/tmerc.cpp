@@ -29,8 +29,8 @@
 // (South Orientated)") negates the projected coordinates before the false
 // origin is added: W = FE - x, S = FN - y.
 //
-// The complex series are summed by Clenshaw's recurrence on the complex
-// argument, which needs sin, cos, sinh and cosh of the argument once rather
+// The complex series are summed in powers of cos 2 zeta (see SineSeries),
+// which needs sin, cos, sinh and cosh of the argument once rather
 // than once per term. Each way takes one sine and cosine pair, one
 // arctangent and one hyperbolic function of the point's own coordinates;
 // every other sine, cosine and hyperbolic function it needs follows from
@@ -39,7 +39,9 @@
 
 #include "tmerc.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -65,27 +67,56 @@ constexpr double kXiBeyondDomain = kPi;
 
 constexpr int kOrder = 6;
 
-// sum_j c_j sin(2 j zeta), j = 1..6, for zeta = xi + i eta: the real part is
-// sum c_j sin(2 j xi) cosh(2 j eta), the imaginary part
-// sum c_j cos(2 j xi) sinh(2 j eta). Clenshaw: b_j = c_j + 2 cos(2 zeta)
-// b_(j+1) - b_(j+2), and the sum is sin(2 zeta) b_1.
+// The series are summed in powers of cos 2 theta: sin(2 j theta) =
+// sin(2 theta) U_(j-1)(cos 2 theta), U the Chebyshev polynomials of the
+// second kind, so sum_j c_j sin(2 j theta) = sin(2 theta) P(cos 2 theta)
+// with P of degree 5, its coefficients from the c_j once per projection
+// (SeriesInPowers). Estrin's scheme sums P in three steps that wait on each
+// other where Clenshaw's recurrence takes six: a point's projection is a
+// chain of such steps, so their number, not their count of operations, sets
+// its time. The coefficients of P stay within 32 times the c_j, and every
+// c_j after the first is below 1e-5 (n < 0.0034 for any earth ellipsoid):
+// the rounding moves the sum by under 1e-19 radians.
 struct Complex {
     double re, im;
 };
 
-// The series given sin and cos of 2 xi and sinh and cosh of 2 eta.
-Complex SineSeries(const double (&c)[kOrder], double sin2xi, double cos2xi, double sinh2eta,
-                   double cosh2eta) {
-    const Complex twoCos2zeta{2 * cos2xi * cosh2eta, -2 * sin2xi * sinh2eta};
-    Complex b1{0, 0}, b2{0, 0};
-    for (int j = kOrder - 1; j >= 0; --j) {
-        const Complex b{c[j] + twoCos2zeta.re * b1.re - twoCos2zeta.im * b1.im - b2.re,
-                        twoCos2zeta.re * b1.im + twoCos2zeta.im * b1.re - b2.im};
-        b2 = b1;
-        b1 = b;
+Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
+Complex operator*(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+Complex operator*(double a, Complex b) { return {a * b.re, a * b.im}; }
+
+// P's coefficients, d_k of w^k, from the series' c_j of sin(2 j theta):
+// U_0 = 1, U_1 = 2w, U_(j+1) = 2w U_j - U_(j-1).
+void SeriesInPowers(const double (&c)[kOrder], double (&d)[kOrder]) {
+    double previous[kOrder] = {}, current[kOrder] = {1};
+    for (double &v : d) v = 0;
+    for (int j = 0; j < kOrder; ++j) {
+        for (int k = 0; k < kOrder; ++k) d[k] += c[j] * current[k];
+        double next[kOrder] = {};
+        for (int k = 0; k < kOrder; ++k) next[k] = (k > 0 ? 2 * current[k - 1] : 0) - previous[k];
+        for (int k = 0; k < kOrder; ++k) {
+            previous[k] = current[k];
+            current[k] = next[k];
+        }
     }
+}
+
+// sum_j c_j sin(2 j zeta), j = 1..6, for zeta = xi + i eta, from P's
+// coefficients `d`: the real part is sum c_j sin(2 j xi) cosh(2 j eta), the
+// imaginary part sum c_j cos(2 j xi) sinh(2 j eta). Given sin and cos of
+// 2 xi and sinh and cosh of 2 eta.
+Complex SineSeries(const double (&d)[kOrder], double sin2xi, double cos2xi, double sinh2eta,
+                   double cosh2eta) {
+    const Complex w{cos2xi * cosh2eta, -sin2xi * sinh2eta};  // cos 2 zeta
+    const Complex w2 = w * w;
+    const Complex low = Complex{d[0], 0} + d[1] * w;
+    const Complex middle = Complex{d[2], 0} + d[3] * w;
+    const Complex high = Complex{d[4], 0} + d[5] * w;
+    const Complex sum = low + w2 * (middle + w2 * high);
     const Complex sin2zeta{sin2xi * cosh2eta, cos2xi * sinh2eta};
-    return {sin2zeta.re * b1.re - sin2zeta.im * b1.im, sin2zeta.re * b1.im + sin2zeta.im * b1.re};
+    return sin2zeta * sum;
 }
 
 Complex SineSeries(const double (&c)[kOrder], double xi, double eta) {
@@ -96,18 +127,13 @@ Complex SineSeries(const double (&c)[kOrder], double xi, double eta) {
     return SineSeries(c, std::sin(2 * xi), std::cos(2 * xi), sinh2eta, sinh2eta + 1 / (em + 1));
 }
 
-// angle + sum c_j sin(2 j angle), j = 1..6, given sin and cos of 2 angle;
-// Clenshaw: b_j = c_j + 2 cos(2 angle) b_(j+1) - b_(j+2), the sum
-// sin(2 angle) b_1.
-double LatitudeSeries(const double (&c)[kOrder], double angle, double sin2, double cos2) {
-    const double twoCos2 = 2 * cos2;
-    double b1 = 0, b2 = 0;
-    for (int j = kOrder - 1; j >= 0; --j) {
-        const double b = c[j] + twoCos2 * b1 - b2;
-        b2 = b1;
-        b1 = b;
-    }
-    return angle + sin2 * b1;
+// angle + sum c_j sin(2 j angle), j = 1..6, from P's coefficients `d`
+// (SeriesInPowers), given sin and cos of 2 angle.
+double LatitudeSeries(const double (&d)[kOrder], double angle, double sin2, double cos2) {
+    const double w2 = cos2 * cos2;
+    const double sum =
+        (d[0] + d[1] * cos2) + w2 * ((d[2] + d[3] * cos2) + w2 * (d[4] + d[5] * cos2));
+    return angle + sin2 * sum;
 }
 
 // sin, cos, sinh and cosh of a small angle x by their Taylor series: the
@@ -181,6 +207,11 @@ public:
         toGeodetic_[3] = n4 * (4279.0 / 630 + n * (-332.0 / 35 + n * (-399572.0 / 14175)));
         toGeodetic_[4] = n5 * (4174.0 / 315 + n * (-144838.0 / 6237));
         toGeodetic_[5] = n6 * (601676.0 / 22275);
+        for (double(*series)[kOrder] : {&alpha_, &beta_, &toConformal_, &toGeodetic_}) {
+            double powers[kOrder];
+            SeriesInPowers(*series, powers);
+            std::copy(std::begin(powers), std::end(powers), std::begin(*series));
+        }
 
         // The natural origin's distance from the equator along the central
         // meridian, k0 A xi0 (at lambda = 0, eta = 0 and xi is the
@@ -313,6 +344,8 @@ private:
     double lon0_ = 0, fe_ = 0, fn_ = 0;
     double k0A_ = 0;  // k0 times the rectifying radius
     double y0_ = 0;   // northing of the natural origin from the equator, unshifted
+    // Each series as its c_j are set above, then in powers of cos 2 theta
+    // (SeriesInPowers) for the rest of the projection's life.
     double alpha_[kOrder] = {};
     double beta_[kOrder] = {};
     double toConformal_[kOrder] = {};  // chi = phi + sum toConformal_j sin(2 j phi)

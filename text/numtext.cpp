@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -345,37 +346,46 @@ uint64_t DivPow10(uint64_t units, int places) {
     }
 }
 
+// The eight decimal digits of `value` (< 10^8), with leading zeros, as
+// text in a register on a little-endian machine (the first digit in the
+// lowest byte). Four pairs from two halves, so that no division waits for
+// another, put together in a register and stored at once (pairs stored one
+// by one and read back as one word would stall): this runs for every
+// number a run writes.
+inline std::uint64_t EightDigits(std::uint32_t value) {
+    const std::uint32_t high = value / 10000, low = value % 10000;
+    const std::uint32_t pairs[4] = {high / 100, high % 100, low / 100, low % 100};
+    std::uint64_t digits = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint16_t two;
+        std::memcpy(&two, kDigitPairs + 2 * pairs[i], 2);
+        digits |= std::uint64_t{two} << (16 * i);
+    }
+    return digits;
+}
+
+constexpr std::uint64_t kEightZeros = 0x3030303030303030u;  // "00000000"
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
 // The last `count` (1 to 8) decimal digits of `fraction` (0 < fraction <
 // 10^8) at `out` with leading zeros, and then without the zeros that end
 // them: returns the end of the digits kept. Writes 8 bytes at `out` (those
 // past the end returned are scratch): the writers' buffers have that room,
 // as a sign, 18 digits at the most, a separator of 4 bytes and 8 make 31
-// (FormatFloatMaxSize is 32). Four pairs from two halves, so that no
-// division waits for another, put together in a register and stored at once
-// (pairs stored one by one and read back as one word would stall), the
-// ending zeros counted in the register: this runs for every coordinate a
-// run writes.
+// (FormatFloatMaxSize is 32).
 inline char *WriteFractionDigits(char *out, std::uint32_t fraction, int count) {
-    const std::uint32_t high = fraction / 10000, low = fraction % 10000;
-    const std::uint32_t pairs[4] = {high / 100, high % 100, low / 100, low % 100};
-    if constexpr (std::endian::native == std::endian::little) {
-        // The first digit in the lowest byte, as memory holds text.
-        std::uint64_t digits = 0;
-        for (int i = 0; i < 4; ++i) {
-            std::uint16_t two;
-            std::memcpy(&two, kDigitPairs + 2 * pairs[i], 2);
-            digits |= std::uint64_t{two} << (16 * i);
-        }
+    if constexpr (kLittleEndian) {
+        std::uint64_t digits = EightDigits(fraction);
         // The last digit is the highest byte; a "0" there and below is a
         // zero byte once every digit has "0" taken off, and a digit other
         // than 0 is among them since the fraction is not zero.
-        const int zeros = std::countl_zero(digits ^ 0x3030303030303030u) / 8;
+        const int zeros = std::countl_zero(digits ^ kEightZeros) / 8;
         digits >>= 8 * (8 - count);
         std::memcpy(out, &digits, 8);
         return out + (count - zeros);
     } else {
-        char digits[8];
-        for (int i = 0; i < 4; ++i) std::memcpy(digits + 2 * i, kDigitPairs + 2 * pairs[i], 2);
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(fraction));
         std::memcpy(out, digits + 8 - count, static_cast<std::size_t>(count));
         out += count;
         while (out[-1] == '0') --out;
@@ -383,19 +393,22 @@ inline char *WriteFractionDigits(char *out, std::uint32_t fraction, int count) {
     }
 }
 
-// `whole` in decimal at `out`; returns the end. One or two digits straight
-// from the pairs (the degrees and metres of most coordinates), more by
-// to_chars.
+// `whole` in decimal at `out`; returns the end. Below 10^8 (every
+// coordinate in degrees, metres or feet) from the digit pairs, writing 8
+// bytes at `out` (room as for WriteFractionDigits); beyond by to_chars.
 inline char *WriteWhole(char *out, uint64_t whole) {
-    if (whole >= 100) return std::to_chars(out, out + 20, whole).ptr;
-    const char *pair = kDigitPairs + 2 * whole;
     if (whole < 10) {
-        *out = pair[1];
+        *out = static_cast<char>('0' + whole);
         return out + 1;
     }
-    out[0] = pair[0];
-    out[1] = pair[1];
-    return out + 2;
+    if (!kLittleEndian || whole >= 100000000) return std::to_chars(out, out + 20, whole).ptr;
+    std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(whole));
+    // The leading zeros are the lowest bytes, zero once "0" is taken off;
+    // whole is not 0, so a digit other than 0 stops them.
+    const int zeros = std::countr_zero(digits ^ kEightZeros) / 8;
+    digits >>= 8 * zeros;
+    std::memcpy(out, &digits, 8);
+    return out + (8 - zeros);
 }
 
 // `units` * 10^-places written "0.##"-style: trailing fraction zeros and a

@@ -279,11 +279,14 @@ public:
 
         // Krüger's reverse series (eq. 15): xi' = xi - dXi, eta' = eta - dEta.
         const double sinXi = std::sin(xi), cosXi = std::cos(xi);
-        // sinh and cosh of 2 eta from one exponential, written with expm1 so
-        // that sinh keeps its relative accuracy near the central meridian.
-        const double em = std::expm1(2 * eta);
-        const double sinh2eta = em * (em + 2) / (2 * (em + 1));
-        const double cosh2eta = sinh2eta + 1 / (em + 1);
+        // sinh and cosh of eta from one exponential, written with expm1 so
+        // that sinh keeps its relative accuracy near the central meridian;
+        // those of 2 eta by the double-angle theorems.
+        const double em = std::expm1(eta);
+        const double sinhEta = em * (em + 2) / (2 * (em + 1));
+        const double coshEta = sinhEta + 1 / (em + 1);
+        const double sinh2eta = 2 * sinhEta * coshEta;
+        const double cosh2eta = 1 + 2 * sinhEta * sinhEta;
         const Complex sum = SineSeries(beta_, 2 * sinXi * cosXi, (cosXi - sinXi) * (cosXi + sinXi),
                                        sinh2eta, cosh2eta);
         const Small dXi(sum.re), dEta(sum.im);
@@ -292,8 +295,6 @@ public:
         // sin and cos of xi' and sinh of eta' by the addition theorems.
         const double sinXiPrime = sinXi * dXi.Cos - cosXi * dXi.Sin;
         const double cosXiPrime = cosXi * dXi.Cos + sinXi * dXi.Sin;
-        const double coshEta = std::sqrt((cosh2eta + 1) / 2);
-        const double sinhEta = sinh2eta / (2 * coshEta);
         const double sinhEtaPrime = sinhEta * dEta.Cosh - coshEta * dEta.Sinh;
         // r = cos(chi) cosh(eta'), chi the conformal latitude: near a pole,
         // the distance from it on the conformal sphere.

@@ -5,7 +5,8 @@
 // Calculate command, one batch line, the number-text and angle-text pieces
 // a batch line is made of (the --full writers among them), the
 // parse-shift-write steps of a line with each kind of angle, and the point
-// records (blank-separated and CSV) around them.
+// records (blank-separated and CSV) around them; the transverse Mercator
+// projection each way and in a chain.
 
 #include <cstdio>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "methods.h"
 #include "ntv2.h"
 #include "numtext.h"
+#include "projection.h"
 #include "point_record.h"
 #include "record.h"
 
@@ -32,6 +34,7 @@ constexpr TEllipsoid kA{6378388, 297};
 constexpr TEllipsoid kB{6378137, 298};
 constexpr TGeocentricShift kShift{-87, -98, -121};
 constexpr std::size_t kPoints = 4096;  // a power of two, cycled through
+constexpr double kDegree = 3.14159265358979323846 / 180;
 // DHDN to WGS 84 (EPSG:1777) as a seven-parameter transformation, and La
 // Canoa to REGVEN (EPSG:1771) as a Molodensky-Badekas one.
 constexpr THelmert kSeven{598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
@@ -142,6 +145,50 @@ void BM_CartesianToGeodetic(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_CartesianToGeodetic)->ArgName("height")->Arg(0)->Arg(20000000);
+
+// UTM zone 30 on the International 1924 ellipsoid (ED50 / UTM 30N), over
+// Spain: each point's projection one at a time ("chain": the inverse of
+// one projection feeds the next, so the time is how long the steps wait
+// on each other, as in a run's chain of steps), or independent points
+// forward and inverse.
+void BM_TransverseMercator(benchmark::State &state) {
+    ProjectionParameters p;
+    p.Ellipsoid = kA;
+    p.Values = {{epsg::kLatitudeOfNaturalOrigin, 0.0},
+                {epsg::kLongitudeOfNaturalOrigin, -3 * kDegree},
+                {epsg::kScaleFactorAtNaturalOrigin, 0.9996},
+                {epsg::kFalseEasting, 500000.0},
+                {epsg::kFalseNorthing, 0.0}};
+    const std::unique_ptr<Projection> tm = MakeProjection(9807, p);
+    std::vector<GeographicPoint> points;
+    for (const TGeodeticPoint &q : Points()) {
+        // Into 36 to 44 N, 8.5 W to 2.5 E.
+        points.push_back(
+            {(40 + q.Phi / 320400 * 4) * kDegree, (-3 + q.Lam / 648000 * 5.5) * kDegree});
+    }
+    std::size_t i = 0;
+    switch (state.range(0)) {
+    case 0:
+        for (auto _ : state) benchmark::DoNotOptimize(tm->Forward(points[i++ & (kPoints - 1)]));
+        break;
+    case 1: {
+        std::vector<GridPoint> grid;
+        for (const GeographicPoint &g : points) grid.push_back(tm->Forward(g));
+        for (auto _ : state) benchmark::DoNotOptimize(tm->Inverse(grid[i++ & (kPoints - 1)]));
+        break;
+    }
+    default: {
+        GeographicPoint g = points[0];
+        for (auto _ : state) {
+            GridPoint xy = tm->Forward(g);
+            xy.Easting += 1e-3;
+            g = tm->Inverse(xy);
+        }
+        benchmark::DoNotOptimize(g);
+    }
+    }
+}
+BENCHMARK(BM_TransverseMercator)->ArgName("forward0_inverse1_chain2")->Arg(0)->Arg(1)->Arg(2);
 
 std::string Number(double v) {
     char buffer[40];

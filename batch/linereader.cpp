@@ -21,8 +21,8 @@ std::size_t CountLines(std::string_view lines) {
     std::size_t count = 0;
     for (const char c : lines) count += c == '\n' ? 1 : 0;
     const char *end = lines.data() + lines.size();
-    for (const char *cr = lines.data();
-         (cr = static_cast<const char *>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr))));
+    for (const char *cr = lines.data(); (cr = static_cast<const char *>(std::memchr(
+                                             cr, '\r', static_cast<std::size_t>(end - cr))));
          ++cr) {
         if (cr + 1 == end || cr[1] != '\n') ++count;
     }

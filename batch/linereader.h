@@ -2,9 +2,9 @@
 // Reads a file descriptor line by line through one buffer, so memory is
 // bounded by the line limit and not by the size of the input or of a line.
 
-#include <cstddef>
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>

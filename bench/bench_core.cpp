@@ -24,8 +24,8 @@
 #include "methods.h"
 #include "ntv2.h"
 #include "numtext.h"
-#include "projection.h"
 #include "point_record.h"
+#include "projection.h"
 #include "record.h"
 
 namespace {

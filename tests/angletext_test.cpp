@@ -132,7 +132,8 @@ std::string FixedByTheRule(double x, int decimals) {
     if (keep >= 0 && keep < 18 && digits[keep] >= '5') ++units;
     if (units == 0) return "0";
     std::string whole, fraction;
-    for (int i = 0; i < decimals; ++i, units /= 10) fraction.insert(0, 1, char('0' + int(units % 10)));
+    for (int i = 0; i < decimals; ++i, units /= 10)
+        fraction.insert(0, 1, char('0' + int(units % 10)));
     do {
         whole.insert(0, 1, char('0' + int(units % 10)));
         units /= 10;

@@ -84,8 +84,8 @@ TEST(LineReader, SplitsLinesAcrossAnyBufferSize) {
                 int reads = 0;
                 EXPECT_EQ(ReadAll(c.input, bufferSize, &reads, wholeBytes), c.lines)
                     << "buffer " << bufferSize << ", whole lines of " << wholeBytes
-                    << " bytes, input of " << c.input.size() << " bytes: ["
-                    << c.input.substr(0, 40) << "]";
+                    << " bytes, input of " << c.input.size() << " bytes: [" << c.input.substr(0, 40)
+                    << "]";
                 EXPECT_GE(reads, 1);
             }
         }
@@ -144,8 +144,8 @@ TEST(LineReader, CutsLinesLongerThanTheLimit) {
                     lines.push_back({texts[i], overlong[i]});
                 EXPECT_TRUE(lines == c.lines)
                     << "buffer " << bufferSize << ", whole lines of " << wholeBytes
-                    << " bytes, input of " << c.input.size() << " bytes: ["
-                    << c.input.substr(0, 20) << "], " << lines.size() << " lines";
+                    << " bytes, input of " << c.input.size() << " bytes: [" << c.input.substr(0, 20)
+                    << "], " << lines.size() << " lines";
             }
         }
     }

@@ -138,9 +138,8 @@ TEST(Selector, AWorldWideFirstChoice) {
         std::string chosen;
     };
     const auto two = [&](double worldAccuracy, bool worldRuns) {
-        return std::vector<SelectorCandidate>{
-            Candidate("world", world, worldAccuracy, worldRuns),
-            Candidate("box", Box(0, 0, 10, 10), 1.0)};
+        return std::vector<SelectorCandidate>{Candidate("world", world, worldAccuracy, worldRuns),
+                                              Candidate("box", Box(0, 0, 10, 10), 1.0)};
     };
     // clang-format off
     const Case cases[] = {

@@ -32,15 +32,22 @@ std::size_t CountLines(std::string_view lines) {
 std::string_view LineReader::NextLines(std::size_t maxBytes) {
     if (skipping_ || error_ != 0) return {};
     maxBytes = std::min(maxBytes, maxLine_);
-    if (end_ - begin_ < maxBytes && !eof_) Fill();
-    const char *start = buffer_.data() + begin_;
-    const std::size_t window = std::min(end_ - begin_, maxBytes);
-    const void *lf = ::memrchr(start, '\n', window);
-    if (!lf) return {};
-    const std::size_t size = static_cast<std::size_t>(static_cast<const char *>(lf) - start) + 1;
-    begin_ += size;
-    scanned_ = 0;
-    return std::string_view(start, size);
+    // The lines read already first: reading again may wait for input that a
+    // program feeding this one sends only once it has their answers.
+    for (bool filled = false;; filled = true) {
+        const char *start = buffer_.data() + begin_;
+        const std::size_t window = std::min(end_ - begin_, maxBytes);
+        if (const void *lf = ::memrchr(start, '\n', window)) {
+            const std::size_t size =
+                static_cast<std::size_t>(static_cast<const char *>(lf) - start) + 1;
+            begin_ += size;
+            scanned_ = 0;
+            return std::string_view(start, size);
+        }
+        // A line longer than maxBytes, or the end: Next() takes it from here.
+        if (filled || window == maxBytes || eof_) return {};
+        Fill();
+    }
 }
 
 std::optional<std::string_view> LineReader::Next() {

@@ -45,12 +45,13 @@ public:
 
     // Whole lines at once, for a caller that splits them itself (ForEachLine)
     // on another thread: every line that ends within the next `maxBytes`
-    // bytes (at most maxLine) up to the last "\n" among them, reading once
-    // first when fewer than `maxBytes` bytes are buffered. Empty when no "\n"
-    // is among them (a longer line, a file that ends its lines with a lone
-    // "\r", the last line without a line end): Next() takes the input on from
-    // there. Ending at a "\n", the text holds no "\r" whose line end is still
-    // undecided. The view stays valid until the next call of either.
+    // bytes (at most maxLine) up to the last "\n" among them. Reads (and so
+    // may wait) only when no "\n" is among the bytes read already, as Next()
+    // does. Empty when there is none even then (a longer line, a file that
+    // ends its lines with a lone "\r", the last line without a line end):
+    // Next() takes the input on from there. Ending at a "\n", the text holds
+    // no "\r" whose line end is still undecided. The view stays valid until
+    // the next call of either.
     std::string_view NextLines(std::size_t maxBytes);
 
     // Whether the line Next() returned last was cut at maxLine bytes.

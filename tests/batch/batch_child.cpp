@@ -156,6 +156,39 @@ std::string Ask(int toChild, int fromChild, const std::string &line) {
     return answer;
 }
 
+std::string AskLines(int toChild, int fromChild, const std::string &lines, std::size_t answers) {
+    // As much at a time as the pipe takes, as a program that writes its
+    // lines in one go does.
+    const int flags = ::fcntl(toChild, F_GETFL);
+    ::fcntl(toChild, F_SETFL, flags | O_NONBLOCK);
+    std::size_t written = 0, ends = 0;
+    std::string answer;
+    while (ends < answers) {
+        pollfd p[2] = {{fromChild, POLLIN, 0}, {toChild, POLLOUT, 0}};
+        const nfds_t count = written < lines.size() ? 2 : 1;
+        if (::poll(p, count, 10000) <= 0) {
+            ::fcntl(toChild, F_SETFL, flags);
+            return answer + "<no answer within 10 s>";
+        }
+        if (count == 2 && (p[1].revents & POLLOUT)) {
+            const ssize_t n = ::write(toChild, lines.data() + written, lines.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+        }
+        if (p[0].revents & (POLLIN | POLLHUP)) {
+            char buffer[4096];
+            const ssize_t n = ::read(fromChild, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::fcntl(toChild, F_SETFL, flags);
+                return answer + "<end of output>";
+            }
+            answer.append(buffer, static_cast<std::size_t>(n));
+            ends += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+        }
+    }
+    ::fcntl(toChild, F_SETFL, flags);
+    return answer;
+}
+
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string> &more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;

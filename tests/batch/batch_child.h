@@ -102,6 +102,12 @@ Outcome RunBatch(const std::vector<std::string> &args, const std::string &input 
 // "<no answer within 10 s>" or "<end of output>" after it.
 std::string Ask(int toChild, int fromChild, const std::string &line);
 
+// Ask with many lines at once: writes `lines` while reading standard output,
+// so that neither pipe fills up with the other waiting, until `answers` line
+// ends have come (or 10 seconds pass without output, or the output ends,
+// said as for Ask).
+std::string AskLines(int toChild, int fromChild, const std::string &lines, std::size_t answers);
+
 // `args` with `more` after them.
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string> &more);
 

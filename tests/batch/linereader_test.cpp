@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "linereader.h"
@@ -149,6 +151,33 @@ TEST(LineReader, CutsLinesLongerThanTheLimit) {
             }
         }
     }
+}
+
+// A program that writes many lines through a pipe and then waits for their
+// answers must get them all: whole lines already read are handed out before
+// the reader reads again (and so may wait), whatever their number. Here a
+// second read would find the pipe empty; the reader's hook closes it then,
+// so that a reader that did wait gets the end of the input instead.
+TEST(LineReader, HandsOutWholeLinesReadBeforeReadingAgain) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string input;
+    for (int i = 0; i < 40; ++i) input += "line " + std::to_string(i) + "\n";
+    ASSERT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    int reads = 0;
+    LineReader reader(fds[0], [&] {
+        if (++reads == 2) ::close(fds[1]);
+    });
+    std::string got;
+    while (got.size() < input.size()) {
+        const std::string_view lines = reader.NextLines(64);
+        if (lines.empty()) break;
+        got += lines;
+        EXPECT_EQ(reads, 1) << "read again with whole lines left, after " << got.size() << " bytes";
+    }
+    EXPECT_EQ(got, input);
+    if (reads < 2) ::close(fds[1]);
+    ::close(fds[0]);
 }
 
 TEST(LineReader, ReportsReadError) {

@@ -839,6 +839,15 @@ TEST(BatchRealData, AnswersEachLineBeforeTheNextArrivesWithThreads) {
         pollfd p{fromChild[0], POLLIN, 0};
         EXPECT_EQ(::poll(&p, 1, 200), 0) << Joined(c.args);
         EXPECT_EQ(ask("00 18000 0 P1\n"), c.answer) << Joined(c.args);
+        // Many lines at once, more than a block of whole lines (64 KiB) and
+        // ending where no more input follows: every one is answered before
+        // the program waits for more, none kept back until then.
+        std::string many, answers;
+        for (int i = 0; i < 3000; ++i) {
+            many += std::string(20, ' ') + "187200 18000 0 P1\n";
+            answers += c.answer;
+        }
+        EXPECT_TRUE(AskLines(toChild[1], fromChild[0], many, 3000) == answers) << Joined(c.args);
         ::close(toChild[1]);
         ::close(fromChild[0]);
         EXPECT_EQ(Wait(pid), 1) << Joined(c.args);

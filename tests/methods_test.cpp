@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,49 @@ TEST(CartesianToGeodetic, InvertsGeodeticToCartesian) {
         EXPECT_NEAR(back.Phi, c.point.Phi, 4e-16 * RadToArcSec) << c.what;
         EXPECT_NEAR(back.Lam, c.point.Lam, 4e-16 * RadToArcSec) << c.what;
         EXPECT_NEAR(back.Height, c.point.Height, 8e-16 * r) << c.what;
+    }
+}
+
+// There and back at random places and heights, deep inside the earth, at
+// its surface, a few thousand kilometres up and far out, on the ellipsoids
+// of the registry's extremes: each way lands on the start to the rounding
+// of the coordinates.
+TEST(CartesianToGeodetic, InvertsAtEveryHeight) {
+    const TEllipsoid ellipsoids[] = {
+        Wgs84, International1924, {6377397.155, 299.1528128}, {6378160, 298.25}};
+    // Height ranges (meters).
+    const double ranges[][2] = {{-3.3e6, -3.1e6}, {-1e4, 1e4}, {6.2e6, 6.5e6}, {1e7, 4e7}};
+    // 8e-16 radians (5 nm on the ground), or two units in the last place of the arc-seconds
+    // where those are coarser.
+    const auto angleTolerance = [](double arcsec) {
+        const double ulp = std::nextafter(std::fabs(arcsec), INFINITY) - std::fabs(arcsec);
+        return std::max(8e-16 * RadToArcSec, 2 * ulp);
+    };
+    std::mt19937_64 random(20261218);
+    const auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * (static_cast<double>(random() >> 11) * 0x1p-53);
+    };
+    for (const TEllipsoid &E : ellipsoids) {
+        for (const auto &range : ranges) {
+            for (int i = 0; i < 20000; ++i) {
+                const TGeodeticPoint p{uniform(-324000, 324000), uniform(-648000, 648000),
+                                       uniform(range[0], range[1])};
+                const TCartesian xyz = GeodeticToCartesian(E, p);
+                const TGeodeticPoint back = CartesianToGeodetic(E, xyz);
+                // Inside the earth the height is N + h less N, N the radius
+                // of curvature: its rounding is that of N.
+                const double r = std::max(std::hypot(xyz.X, xyz.Y, xyz.Z), E.EquatorRadius);
+                ASSERT_NEAR(back.Phi, p.Phi, angleTolerance(p.Phi))
+                    << p.Phi << " " << p.Lam << " " << p.Height << " on 1/f "
+                    << E.InverseFlattening;
+                ASSERT_NEAR(back.Lam, p.Lam, angleTolerance(p.Lam))
+                    << p.Phi << " " << p.Lam << " " << p.Height << " on 1/f "
+                    << E.InverseFlattening;
+                ASSERT_NEAR(back.Height, p.Height, 8e-16 * r)
+                    << p.Phi << " " << p.Lam << " " << p.Height << " on 1/f "
+                    << E.InverseFlattening;
+            }
+        }
     }
 }
 

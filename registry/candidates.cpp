@@ -517,11 +517,7 @@ std::size_t GridPresence(const std::string &name, ReplanReads &reads) {
     };
     const std::string wanted = lower(name);
     bool otherCase = false;
-    const PJ_INFO info = proj_info();
-    for (std::string_view rest = info.searchpath ? info.searchpath : ""; !rest.empty();) {
-        const std::size_t colon = rest.find(':');
-        const std::string folder(rest.substr(0, colon));
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    for (const std::string &folder : GridFolders()) {
         if (folder.empty()) continue;
         if (regular(folder + '/' + name)) return 1;
         if (name.find('/') != std::string::npos) continue;  // a file in a subfolder: exact only
@@ -545,20 +541,16 @@ std::optional<std::vector<std::pair<std::string, std::size_t>>> WatchedGrids(
     std::vector<std::pair<std::string, std::size_t>> grids;
     const int count = proj_coordoperation_get_grid_used_count(s.Ctx, op);
     for (int i = 0; i < count; ++i) {
-        const char *shortName = nullptr, *fullName = nullptr, *package = nullptr, *url = nullptr;
-        int direct = 0, open = 0, available = 0;
-        if (!proj_coordoperation_get_grid_used(s.Ctx, op, i, &shortName, &fullName, &package, &url,
-                                               &direct, &open, &available) ||
-            !shortName || !*shortName)
-            return std::nullopt;
-        const std::size_t presence = GridPresence(shortName, reads);
-        grids.emplace_back(shortName, presence);
-        if (presence == 1 && !available) return std::nullopt;
-        if (available && presence != 1) {
+        const std::optional<GridUsed> grid = GridUsedAt(s.Ctx, op, i);
+        if (!grid || grid->ShortName.empty()) return std::nullopt;
+        const std::size_t presence = GridPresence(grid->ShortName, reads);
+        grids.emplace_back(grid->ShortName, presence);
+        if (presence == 1 && !grid->Available) return std::nullopt;
+        if (grid->Available && presence != 1) {
             // Found under another name: PROJ knows the file by its older
             // name too (BETA2007.gsb for de_adv_BETA2007.tif); that file is
             // watched as well.
-            const std::string found = fullName ? fullName : "";
+            const std::string &found = grid->FullName;
             if (found.empty() || found.front() != '/' || GridPresence(found, reads) != 1)
                 return std::nullopt;
             grids.emplace_back(found, 1);
@@ -569,16 +561,8 @@ std::optional<std::vector<std::pair<std::string, std::size_t>>> WatchedGrids(
         if (!part || proj_coordoperation_get_grid_used_count(s.Ctx, part) == 0) continue;
         const OperationId origin = IdentifierOf(part);
         if (origin.Auth.empty()) return std::nullopt;
-        const PjPtr registered = s.Create(origin.Auth, origin.Code, PJ_CATEGORY_COORDINATE_OPERATION);
-        const int params = registered ? proj_coordoperation_get_param_count(s.Ctx, registered.get()) : 0;
-        for (int i = 0; i < params; ++i) {
-            const char *value = nullptr;
-            if (proj_coordoperation_get_param(s.Ctx, registered.get(), i, nullptr, nullptr, nullptr,
-                                              nullptr, &value, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr) &&
-                value && *value)
-                grids.emplace_back(value, GridPresence(value, reads));
-        }
+        for (const std::string &name : s.RegisteredFileNames(origin))
+            grids.emplace_back(name, GridPresence(name, reads));
     }
     s.LastProjMessage.clear();
     return grids;

@@ -18,25 +18,19 @@
 
 void DescribeGeoid(Session &s, const PJ *op, RegistryOperation &geoid) {
     geoid.IsGeoid = true;
-    const char *shortName = nullptr, *fullName = nullptr, *package = nullptr, *url = nullptr;
-    int direct = 0, open = 0, available = 0;
-    proj_coordoperation_get_grid_used(s.Ctx, op, 0, &shortName, &fullName, &package, &url, &direct,
-                                      &open, &available);
-    geoid.GeoidGrid = Text(fullName);
-    geoid.Parameters = "grid=" + Text(shortName);
+    const GridUsed grid = GridUsedAt(s.Ctx, op, 0).value_or(GridUsed{});
+    geoid.GeoidGrid = grid.FullName;
+    geoid.Parameters = "grid=" + grid.ShortName;
     if (!geoid.GeoidGrid.empty()) {
         geoid.Runs = RunKind::Native;
         return;
     }
-    const std::string link = Text(url);
-    const std::string file = link.empty() ? Text(shortName) : link.substr(link.rfind('/') + 1);
+    const std::string file = grid.Url.empty() ? grid.ShortName : grid.CdnName();
     geoid.Runs = RunKind::MissingGrid;
     geoid.MissingGrid = file;
-    const PJ_INFO info = proj_info();
     geoid.Refusal = Label(geoid.Code, geoid.Name.c_str()) + " needs the geoid grid file " +
                     MessageQuote(file) + ", which is not installed (looked for in " +
-                    (info.searchpath && *info.searchpath ? info.searchpath : "PROJ's folders") +
-                    "); get it with 'projsync --file " + file +
+                    GridSearchPlaces() + "); get it with 'projsync --file " + file +
                     "', or convert by a copy you have with --geoid FILE";
 }
 

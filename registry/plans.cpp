@@ -235,42 +235,20 @@ bool Planner::NativeTransformation(const PJ *op, std::vector<OperationStep> &ste
 bool Planner::NativeGrid(const PJ *op, const MethodInfo &method, const std::string &label,
                          std::vector<OperationStep> &steps) {
     if (proj_coordoperation_get_grid_used_count(s_.Ctx, op) != 1) return false;
-    const char *shortName = nullptr, *fullName = nullptr, *package = nullptr, *url = nullptr;
-    int direct = 0, open = 0, available = 0;
-    if (!proj_coordoperation_get_grid_used(s_.Ctx, op, 0, &shortName, &fullName, &package, &url,
-                                           &direct, &open, &available))
-        return false;
-    std::string path = Text(fullName);
+    const std::optional<GridUsed> grid = GridUsedAt(s_.Ctx, op, 0);
+    if (!grid) return false;
+    std::string path = grid->FullName;
     std::string name = path.substr(path.rfind('/') + 1);
     if (path.empty()) {
         // PROJ looks for the exact name only; a distribution may install the
         // file under the registry's name in other letter case (Debian:
         // CHENYX06a.gsb for CHENyx06a.gsb). Such a file in PROJ's folders is
         // used natively (the grid operation warns, naming both).
-        std::vector<std::string> folders;
-        const PJ_INFO info = proj_info();
-        for (std::string_view rest = info.searchpath ? info.searchpath : ""; !rest.empty();) {
-            const std::size_t colon = rest.find(':');
-            folders.emplace_back(rest.substr(0, colon));
-            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        }
+        const std::vector<std::string> folders = GridFolders();
         // The names to look for: the file the registry itself names (PROJ's
         // copy of the operation carries PROJ's own name for it), then PROJ's.
-        std::vector<std::string> names;
-        const OperationId origin = IdentifierOf(op);
-        const PjPtr registered =
-            s_.Create(origin.Auth, origin.Code, PJ_CATEGORY_COORDINATE_OPERATION);
-        const int count =
-            registered ? proj_coordoperation_get_param_count(s_.Ctx, registered.get()) : 0;
-        for (int i = 0; i < count; ++i) {
-            const char *value = nullptr;
-            if (proj_coordoperation_get_param(s_.Ctx, registered.get(), i, nullptr, nullptr,
-                                              nullptr, nullptr, &value, nullptr, nullptr, nullptr,
-                                              nullptr, nullptr) &&
-                value && *value)
-                names.emplace_back(value);
-        }
-        names.push_back(Text(shortName));
+        std::vector<std::string> names = s_.RegisteredFileNames(IdentifierOf(op));
+        names.push_back(grid->ShortName);
         for (const std::string &wanted : names) {
             path = FindGridIgnoringCase(folders, wanted);
             if (!path.empty()) {
@@ -281,7 +259,7 @@ bool Planner::NativeGrid(const PJ *op, const MethodInfo &method, const std::stri
     }
     if (path.empty()) {
         // Not on this machine; PROJ may still reach it over the network.
-        if (!available) NoteMissingGrids(op, label);
+        if (!grid->Available) NoteMissingGrids(op, label);
         return false;
     }
     // PROJ's own copy may be a GeoTIFF: PROJ runs those.
@@ -298,25 +276,15 @@ bool Planner::NoteMissingGrids(const PJ *op, const std::string &label) {
     if (!missingGrid_.empty()) return true;
     const int count = proj_coordoperation_get_grid_used_count(s_.Ctx, op);
     for (int i = 0; i < count; ++i) {
-        const char *shortName = nullptr, *fullName = nullptr, *package = nullptr, *url = nullptr;
-        int direct = 0, open = 0, available = 0;
-        if (!proj_coordoperation_get_grid_used(s_.Ctx, op, i, &shortName, &fullName, &package, &url,
-                                               &direct, &open, &available) ||
-            available)
-            continue;
-        const std::string name = Text(shortName);
-        const std::string link = Text(url);
-        // The name PROJ's download tool knows the file by, from its address.
-        const std::string cdnName = link.empty() ? std::string() : link.substr(link.rfind('/') + 1);
-        std::string where;
-        const PJ_INFO info = proj_info();
-        if (info.searchpath && *info.searchpath) where = info.searchpath;
+        const std::optional<GridUsed> grid = GridUsedAt(s_.Ctx, op, i);
+        if (!grid || grid->Available) continue;
+        const std::string &name = grid->ShortName;
+        const std::string cdnName = grid->CdnName();
         const char *user = proj_context_get_user_writable_directory(s_.Ctx, 0);
         missingGrid_ = cdnName.empty() ? name : cdnName;
         missingStep_ = label;
         missingMessage_ = "needs the grid file " + MessageQuote(name) +
-                          ", which is not installed (looked for in " +
-                          (where.empty() ? std::string("PROJ's folders") : where) + "); ";
+                          ", which is not installed (looked for in " + GridSearchPlaces() + "); ";
         if (!cdnName.empty()) {
             missingMessage_ +=
                 "get it with 'projsync --file " + cdnName + "' or copy it into " + Text(user);

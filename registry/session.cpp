@@ -57,6 +57,32 @@ std::string OperationCode(const PJ *op) {
 }
 
 // "EPSG:1133 (ED50 to WGS 84 (1))": how messages name a registry object.
+std::optional<GridUsed> GridUsedAt(PJ_CONTEXT *ctx, const PJ *op, int index) {
+    const char *shortName = nullptr, *fullName = nullptr, *package = nullptr, *url = nullptr;
+    int direct = 0, open = 0, available = 0;
+    if (!proj_coordoperation_get_grid_used(ctx, op, index, &shortName, &fullName, &package, &url,
+                                           &direct, &open, &available))
+        return std::nullopt;
+    return GridUsed{Text(shortName), Text(fullName), Text(url), available != 0};
+}
+
+std::string GridSearchPlaces() {
+    const PJ_INFO info = proj_info();
+    return info.searchpath && *info.searchpath ? std::string(info.searchpath)
+                                               : std::string("PROJ's folders");
+}
+
+std::vector<std::string> GridFolders() {
+    std::vector<std::string> folders;
+    const PJ_INFO info = proj_info();
+    for (std::string_view rest = info.searchpath ? info.searchpath : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        folders.emplace_back(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return folders;
+}
+
 std::string Label(const std::string &code, const char *name) {
     std::string label = code;
     if (name && *name) {
@@ -521,4 +547,19 @@ ObjListPtr Session::FactoryOperations(const PJ *from, const PJ *to, bool interme
     proj_operation_factory_context_destroy(factory);
     LastProjMessage.clear();
     return list;
+}
+
+std::vector<std::string> Session::RegisteredFileNames(const OperationId &origin) {
+    std::vector<std::string> names;
+    const PjPtr registered = Create(origin.Auth, origin.Code, PJ_CATEGORY_COORDINATE_OPERATION);
+    const int count = registered ? proj_coordoperation_get_param_count(Ctx, registered.get()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const char *value = nullptr;
+        if (proj_coordoperation_get_param(Ctx, registered.get(), i, nullptr, nullptr, nullptr,
+                                          nullptr, &value, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr) &&
+            value && *value)
+            names.emplace_back(value);
+    }
+    return names;
 }

@@ -56,6 +56,26 @@ const char *TypeDescription(PJ_TYPE type);
 // Codes in order: by authority, numeric codes by value.
 bool CodeLess(const std::string &a, const std::string &b);
 
+// One grid file an operation uses, as PROJ describes it ("" where it gives
+// no text).
+struct GridUsed {
+    std::string ShortName;  // the name the operation gives the file
+    std::string FullName;   // where PROJ found it; "" when it did not
+    std::string Url;        // where PROJ's download tool fetches it
+    bool Available = false;
+    // The name PROJ's download tool knows the file by: the address's last
+    // part, "" without an address.
+    std::string CdnName() const { return Url.empty() ? Url : Url.substr(Url.rfind('/') + 1); }
+};
+// Grid `index` of `op`; nullopt when PROJ cannot describe it.
+std::optional<GridUsed> GridUsedAt(PJ_CONTEXT *ctx, const PJ *op, int index);
+// Where PROJ looks for grid files, for messages: its search path, or
+// "PROJ's folders" when it reports none.
+std::string GridSearchPlaces();
+// The folders of PROJ's search path, in its order (an empty entry kept as
+// "").
+std::vector<std::string> GridFolders();
+
 // The method of an operation as the registry names it.
 struct MethodInfo {
     std::string Name;  // "Position Vector transformation (geog2D domain)"
@@ -106,6 +126,10 @@ public:
     // find the files PROJ has installed); without, as registered.
     PjPtr Create(const std::string &auth, const std::string &code, PJ_CATEGORY category,
                  bool alternativeGrids = false);
+    // The texts of the parameters of the registry's operation `origin` as
+    // registered (not as PROJ runs it): the file names a grid operation's
+    // record gives. Empty when there is no such operation.
+    std::vector<std::string> RegisteredFileNames(const OperationId &origin);
     // The error for a code that gave no object of `wanted`.
     RegistryError NotFound(const std::string &auth, const std::string &code, PJ_CATEGORY wanted,
                            const char *wantedWhat, const char *wantedArticle);

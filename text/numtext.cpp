@@ -448,7 +448,7 @@ char *WriteHundredths(char *out, bool negative, uint64_t hundredths, DecimalSepa
         return out;
     }
     if (negative) *out++ = '-';
-    out = std::to_chars(out, out + 20, hundredths / 100).ptr;
+    out = WriteWhole(out, hundredths / 100);
     const unsigned fraction = static_cast<unsigned>(hundredths % 100);
     if (fraction != 0) {
         out = Append(out, sep.Text());
